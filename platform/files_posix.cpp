@@ -1,0 +1,128 @@
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace platform {
+namespace {
+
+// The codes the failure report knows; other errno values keep their own number.
+int ioCodeFromErrno(int error) {
+    switch (error) {
+        case ENOENT:
+            return 2;
+        case ENOTDIR:
+        case ENAMETOOLONG:
+            return 3;
+        case EMFILE:
+        case ENFILE:
+            return 4;
+        case EACCES:
+        case EPERM:
+        case EISDIR:
+            return 5;
+        default:
+            return error;
+    }
+}
+
+class PosixInputFile final : public InputFile {
+  public:
+    explicit PosixInputFile(int fd) : fd_(fd) {}
+    ~PosixInputFile() override { ::close(fd_); }
+    PosixInputFile(const PosixInputFile&) = delete;
+    PosixInputFile& operator=(const PosixInputFile&) = delete;
+
+    std::size_t read(char* buffer, std::size_t size) override {
+        for (;;) {
+            ssize_t got = ::read(fd_, buffer, size);
+            if (got >= 0) {
+                return static_cast<std::size_t>(got);
+            }
+            const int error = errno;
+            if (error != EINTR) {
+                throw IoError(ioCodeFromErrno(error));
+            }
+        }
+    }
+
+  private:
+    int fd_;
+};
+
+class PosixFileSystem final : public FileSystem {
+  public:
+    Path executablePath() override {
+        std::vector<char> buffer(PATH_MAX);
+        for (;;) {
+            ssize_t got = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+            if (got < 0) {
+                throw IoError(ioCodeFromErrno(errno));
+            }
+            if (static_cast<std::size_t>(got) < buffer.size()) {
+                return Path(buffer.data(), static_cast<std::size_t>(got));
+            }
+            buffer.resize(buffer.size() * 2);
+        }
+    }
+
+    bool isDirectory(const Path& path) override {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    }
+
+    bool exists(const Path& path) override {
+        struct stat info {};
+        return ::lstat(path.c_str(), &info) == 0;
+    }
+
+    std::unique_ptr<InputFile> openForReading(const Path& path) override {
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            throw IoError(ioCodeFromErrno(errno));
+        }
+        return std::make_unique<PosixInputFile>(fd);
+    }
+
+    RenameResult renameFolder(const Path& from, const Path& to, NativeWindow) override {
+        // RENAME_NOREPLACE makes "never replace" atomic; plain rename(2) would silently
+        // replace an empty directory of the target name.
+        int rc = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+        int error = rc == 0 ? 0 : errno;
+        if (rc != 0 && (error == EINVAL || error == ENOSYS)) {
+            // File systems without RENAME_NOREPLACE: the best that can be done is a check
+            // right before the rename.
+            if (exists(to)) {
+                error = EEXIST;
+            } else {
+                rc = ::rename(from.c_str(), to.c_str());
+                error = rc == 0 ? 0 : errno;
+            }
+        }
+        if (rc == 0) {
+            return {RenameResult::Status::Done, {}};
+        }
+        return {error == EEXIST ? RenameResult::Status::TargetExists : RenameResult::Status::Failed,
+                std::strerror(error)};
+    }
+
+    Path fromMarkerBytes(std::string_view bytes) override { return Path(bytes); }
+    std::string toUtf8(const Path& path) override { return path; }
+    bool namesIgnoreCase() const override { return false; }
+};
+
+}  // namespace
+
+FileSystem& systemFileSystem() {
+    static PosixFileSystem fileSystem;
+    return fileSystem;
+}
+
+}  // namespace platform

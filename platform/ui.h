@@ -1,0 +1,90 @@
+// The desktop framework as the window sees it: one application, one form built from layout
+// data, modal message boxes and the standard failure report.
+#pragma once
+
+#include <cstddef>
+#include <exception>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+
+namespace platform {
+
+enum class ControlKind { Label, RadioButton, PushButton };
+
+inline constexpr int kNoTabStop = -1;
+
+// Positions and sizes in client pixels at 96 dpi; texts UTF-8.
+struct ControlLayout {
+    std::string_view name;
+    ControlKind kind;
+    int left, top, width, height;
+    std::string_view text;
+    int tabOrder;  // kNoTabStop for labels
+    bool enabled;  // at creation
+};
+
+struct FormLayout {
+    int clientWidth, clientHeight;
+    int left, top;  // on the screen, as designed
+    std::string_view title;
+    std::string_view fontName;
+    int fontHeight;  // pixels at 96 dpi
+    std::span<const ControlLayout> controls;
+};
+
+// What a form reports; control numbers are positions in FormLayout::controls.
+class FormEvents {
+  public:
+    // A push button was clicked, or a radio button became checked (not clicked again).
+    virtual void onClick(std::size_t control) = 0;
+
+  protected:
+    ~FormEvents() = default;
+};
+
+class Form {
+  public:
+    virtual ~Form() = default;
+    virtual bool isChecked(std::size_t control) const = 0;
+    virtual bool isEnabled(std::size_t control) const = 0;
+    virtual void setEnabled(std::size_t control, bool enabled) = 0;
+    // Closing the main form ends the message loop.
+    virtual void close() = 0;
+    virtual NativeWindow handle() const = 0;
+};
+
+enum class MessageIcon { Information, Error };
+
+class Application {
+  public:
+    virtual ~Application() = default;
+    // The form lives as long as the returned object; events must outlive it.
+    virtual std::unique_ptr<Form> createMainForm(const FormLayout& layout, FormEvents& events) = 0;
+    // Shows the main form and dispatches input until it closes.
+    virtual void run() = 0;
+    // Modal, owned by the main form when there is one. Texts UTF-8.
+    virtual void showMessage(std::string_view text, std::string_view caption, MessageIcon icon) = 0;
+    virtual std::string title() const = 0;
+
+    // The standard failure report: an error box captioned with the title.
+    void reportFailure(std::string_view message);
+    // Runs one event; a failure that leaves it is reported, never passed on to the OS or the
+    // toolkit, and the loop goes on.
+    void dispatch(FormEvents& events, std::size_t control);
+};
+
+// The report's text: "." appended unless the message is empty or ends at or below ".".
+std::string failureReportText(std::string_view message);
+
+// The framework's default title: the file name up to its first ".", lower case after the first
+// character ("Zmieniacz.exe" gives "Zmieniacz", "SeasonTool.exe" gives "Seasontool").
+std::string defaultApplicationTitle(std::string_view executableFileName);
+
+// This build's backend.
+std::unique_ptr<Application> createApplication();
+
+}  // namespace platform

@@ -1,0 +1,37 @@
+#include <cctype>
+
+#include "platform/ui.h"
+
+namespace platform {
+
+std::string failureReportText(std::string_view message) {
+    std::string text(message);
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') {
+        text += '.';
+    }
+    return text;
+}
+
+std::string defaultApplicationTitle(std::string_view executableFileName) {
+    std::string title(executableFileName.substr(0, executableFileName.find('.')));
+    for (std::size_t i = 1; i < title.size(); ++i) {
+        title[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(title[i])));
+    }
+    return title;
+}
+
+void Application::reportFailure(std::string_view message) {
+    showMessage(failureReportText(message), title(), MessageIcon::Error);
+}
+
+void Application::dispatch(FormEvents& events, std::size_t control) {
+    try {
+        events.onClick(control);
+    } catch (const std::exception& failure) {
+        reportFailure(failure.what());
+    } catch (...) {
+        reportFailure("Nieznany błąd");
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "platform/ui.h"
+
+namespace {
+
+TEST(FailureReport, AppendsAFullStopOnlyAfterCharactersSortingAfterIt) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"File not found", "File not found."},
+        {"", ""},
+        {"Done.", "Done."},
+        {"Why?", "Why?."},
+        {"I/O error 7", "I/O error 7."},
+        {"ends with -", "ends with -"},
+        {"ends with „x”", "ends with „x”."},
+    };
+    for (const auto& [message, shown] : cases) {
+        EXPECT_EQ(platform::failureReportText(message), shown) << message;
+    }
+}
+
+TEST(ApplicationTitle, IsTheFileNameUpToTheFirstDotInLowerCaseAfterTheFirstLetter) {
+    EXPECT_EQ(platform::defaultApplicationTitle("Zmieniacz.exe"), "Zmieniacz");
+    EXPECT_EQ(platform::defaultApplicationTitle("SeasonTool.exe"), "Seasontool");
+    EXPECT_EQ(platform::defaultApplicationTitle("my.tool.exe"), "my");
+    EXPECT_EQ(platform::defaultApplicationTitle("zmieniacz"), "zmieniacz");
+}
+
+TEST(IoErrorMessages, FollowTheRunTimeTable) {
+    const std::pair<int, const char*> cases[] = {
+        {2, "File not found"},
+        {3, "Invalid filename"},
+        {4, "Too many open files"},
+        {5, "File access denied"},
+        {100, "Read beyond end of file"},
+        {101, "Disk full"},
+        {106, "Invalid numeric input"},
+        {32, "I/O error 32"},
+        {103, "I/O error 103"},
+    };
+    for (const auto& [code, message] : cases) {
+        const platform::IoError error(code);
+        EXPECT_EQ(error.code(), code);
+        EXPECT_STREQ(error.what(), message);
+    }
+}
+
+TEST(ProgramDirectory, KeepsTheFinalSeparator) {
+    EXPECT_EQ(platform::directoryOf("/opt/host/zmieniacz"), "/opt/host/");
+    EXPECT_EQ(platform::directoryOf("/zmieniacz"), "/");
+    EXPECT_EQ(platform::fileNameOf("/opt/host/zmieniacz"), "zmieniacz");
+}
+
+}  // namespace

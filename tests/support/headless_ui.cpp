@@ -1,0 +1,47 @@
+#include "tests/support/headless_ui.h"
+
+namespace testing_ui {
+
+HeadlessForm::HeadlessForm(const platform::FormLayout& layout, platform::FormEvents& events,
+                           platform::Application& application)
+    : layout_(layout),
+      events_(events),
+      application_(application),
+      checked_(layout.controls.size(), false),
+      enabled_(layout.controls.size()) {
+    for (std::size_t i = 0; i < layout.controls.size(); ++i) {
+        enabled_[i] = layout.controls[i].enabled;
+    }
+}
+
+void HeadlessForm::click(std::size_t control) {
+    if (!enabled_.at(control)) {
+        return;
+    }
+    if (layout_.controls[control].kind == platform::ControlKind::RadioButton) {
+        if (checked_[control]) {
+            return;
+        }
+        for (std::size_t i = 0; i < checked_.size(); ++i) {
+            if (layout_.controls[i].kind == platform::ControlKind::RadioButton) {
+                checked_[i] = i == control;
+            }
+        }
+    }
+    application_.dispatch(events_, control);
+}
+
+std::unique_ptr<platform::Form> HeadlessApplication::createMainForm(
+    const platform::FormLayout& layout, platform::FormEvents& events) {
+    auto form = std::make_unique<HeadlessForm>(layout, events, *this);
+    mainForm = form.get();
+    return form;
+}
+
+}  // namespace testing_ui
+
+namespace platform {
+std::unique_ptr<Application> createApplication() {
+    return std::make_unique<testing_ui::HeadlessApplication>();
+}
+}  // namespace platform

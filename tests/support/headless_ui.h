@@ -1,0 +1,55 @@
+// A windowless backend for the unit tests: controls are plain state, message boxes are recorded.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/ui.h"
+
+namespace testing_ui {
+
+struct Message {
+    std::string text;
+    std::string caption;
+    platform::MessageIcon icon;
+};
+
+class HeadlessForm final : public platform::Form {
+  public:
+    HeadlessForm(const platform::FormLayout& layout, platform::FormEvents& events,
+                 platform::Application& application);
+    bool isChecked(std::size_t control) const override { return checked_.at(control); }
+    bool isEnabled(std::size_t control) const override { return enabled_.at(control); }
+    void setEnabled(std::size_t control, bool enabled) override { enabled_.at(control) = enabled; }
+    void close() override { closed_ = true; }
+    platform::NativeWindow handle() const override { return nullptr; }
+
+    // A user's click: a disabled control ignores it; a radio button becomes the only checked
+    // one of its group and reports only when it was not checked before.
+    void click(std::size_t control);
+    bool closed() const { return closed_; }
+
+  private:
+    const platform::FormLayout& layout_;
+    platform::FormEvents& events_;
+    platform::Application& application_;
+    std::vector<bool> checked_, enabled_;
+    bool closed_ = false;
+};
+
+class HeadlessApplication final : public platform::Application {
+  public:
+    std::unique_ptr<platform::Form> createMainForm(const platform::FormLayout& layout,
+                                                   platform::FormEvents& events) override;
+    void run() override {}
+    void showMessage(std::string_view text, std::string_view caption,
+                     platform::MessageIcon icon) override {
+        messages.push_back({std::string(text), std::string(caption), icon});
+    }
+    std::string title() const override { return "Zmieniacz"; }
+
+    HeadlessForm* mainForm = nullptr;
+    std::vector<Message> messages;
+};
+
+}  // namespace testing_ui

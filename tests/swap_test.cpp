@@ -1,0 +1,316 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "switching/notice.h"
+#include "tests/support/headless_ui.h"
+#include "tests/support/host_folder.h"
+#include "tests/support/test_file_system.h"
+#include "window/form.h"
+#include "window/layout.h"
+
+namespace {
+
+using testing_host::set;
+using testing_host::TestFileSystem;
+using Tree = std::map<std::string, std::string>;
+
+const std::string kWinter = set("winter", "zima\r\n");
+const std::string kSpring = set("spring", "wiosna\r\n");
+const std::string kSummer = set("summer", "lato\r\n");
+const std::string kAutumn = set("autumn", "jesien\r\n");
+
+// The bundled sample's layout: winter active, the other three parked.
+const Tree kStart = {{"textures", kWinter},
+                     {"textures_wiosna", kSpring},
+                     {"textures_lato", kSummer},
+                     {"textures_jesien", kAutumn}};
+
+std::size_t rowOf(const std::string& key) {
+    for (std::size_t row = 0; row < switching::kSeasons.size(); ++row) {
+        if (switching::kSeasons[row].key == key) {
+            return row;
+        }
+    }
+    throw std::invalid_argument(key);
+}
+
+class Swap : public testing::Test {
+  protected:
+    Swap() {
+        host.addSet("textures", "zima\r\n", "winter");
+        host.addSet("textures_wiosna", "wiosna\r\n", "spring");
+        host.addSet("textures_lato", "lato\r\n", "summer");
+        host.addSet("textures_jesien", "jesien\r\n", "autumn");
+    }
+
+    testing_ui::HeadlessForm& window() { return *application.mainForm; }
+    void choose(const std::string& key) { window().click(window::optionOfRow(rowOf(key))); }
+    void press() { window().click(window::Button1); }
+
+    void expectNotice() {
+        ASSERT_EQ(application.messages.size(), 1u);
+        EXPECT_EQ(application.messages[0].caption, "Komunikat");
+        EXPECT_EQ(application.messages[0].text, switching::completionNotice());
+        EXPECT_EQ(application.messages[0].icon, platform::MessageIcon::Information);
+        EXPECT_TRUE(window().closed());
+    }
+    // The failure report, and the window still open for another attempt.
+    void expectFailure(const std::string& text) {
+        ASSERT_EQ(application.messages.size(), 1u);
+        EXPECT_EQ(application.messages[0].text, text);
+        EXPECT_EQ(application.messages[0].caption, "Zmieniacz");
+        EXPECT_EQ(application.messages[0].icon, platform::MessageIcon::Error);
+        EXPECT_FALSE(window().closed());
+        EXPECT_TRUE(window().isEnabled(window::Button1));
+    }
+
+    testing_host::HostFolder host;
+    TestFileSystem files{host.programDirectory()};
+    testing_ui::HeadlessApplication application;
+    TForm1 form{application, files};
+};
+
+TEST_F(Swap, ParksTheActiveSetUnderItsMarkerAndActivatesTheChosenOne) {
+    choose("lato");
+    press();
+    expectNotice();
+    EXPECT_EQ(host.tree(), (Tree{{"textures", kSummer},
+                                 {"textures_zima", kWinter},
+                                 {"textures_wiosna", kSpring},
+                                 {"textures_jesien", kAutumn}}));
+    EXPECT_EQ(form.KatalogProgramu, host.programDirectory());
+}
+
+TEST_F(Swap, TheLastChoiceCounts) {
+    host.writeMarker("textures", "jesien");
+    host.addSet("textures_zima", "zima", "winter");
+    std::filesystem::remove_all(host.root() / "textures_jesien");
+    choose("lato");
+    choose("zima");
+    EXPECT_EQ(form.WybranaPora, "zima");
+    press();
+    expectNotice();
+    EXPECT_EQ(host.tree(), (Tree{{"textures", set("winter", "zima")},
+                                 {"textures_jesien", set("winter", "jesien")},
+                                 {"textures_wiosna", kSpring},
+                                 {"textures_lato", kSummer}}));
+}
+
+TEST_F(Swap, AlreadyActiveSeasonRenamesNothing) {
+    choose("zima");
+    press();
+    expectNotice();
+    EXPECT_EQ(files.renames, 0);
+    EXPECT_EQ(host.tree(), kStart);
+}
+
+TEST_F(Swap, NothingHappensBeforeASeasonIsChosen) {
+    EXPECT_FALSE(window().isEnabled(window::Button1));
+    press();
+    form.SzukajZaznaczonego();
+    EXPECT_TRUE(form.WybranaPora.empty());
+    EXPECT_FALSE(window().isEnabled(window::Button1));
+    EXPECT_TRUE(application.messages.empty());
+    EXPECT_EQ(host.tree(), kStart);
+}
+
+TEST_F(Swap, EmptyMarkerParksTheSetAsBarePrefix) {
+    host.writeMarker("textures", "zima\r\n\r\n");
+    choose("lato");
+    press();
+    expectNotice();
+    EXPECT_EQ(host.tree(), (Tree{{"textures", kSummer},
+                                 {"textures_", set("winter", "zima\r\n\r\n")},
+                                 {"textures_wiosna", kSpring},
+                                 {"textures_jesien", kAutumn}}));
+}
+
+TEST_F(Swap, TakenParkingNameGetsTheFirstFreeNumber) {
+    host.addSet("textures_zima", "zima", "old winter");
+    host.addFile("textures_zima (2)");
+    choose("wiosna");
+    press();
+    expectNotice();
+    EXPECT_EQ(host.tree(), (Tree{{"textures", kSpring},
+                                 {"textures_zima", set("old winter", "zima")},
+                                 {"textures_zima (2)", "file"},
+                                 {"textures_zima (3)", kWinter},
+                                 {"textures_lato", kSummer},
+                                 {"textures_jesien", kAutumn}}));
+}
+
+// A name taken between the tool's check and its rename: the rename itself refuses to replace.
+TEST_F(Swap, NameTakenAtTheLastMomentIsNeverReplaced) {
+    files.renameFault = [this](int number, const platform::Path&,
+                               const platform::Path&) -> std::optional<platform::RenameResult> {
+        if (number == 1) {
+            std::filesystem::create_directory(host.root() / "textures_zima");
+        }
+        return std::nullopt;
+    };
+    choose("lato");
+    press();
+    expectNotice();
+    EXPECT_EQ(host.tree(), (Tree{{"textures", kSummer},
+                                 {"textures_zima", "dir"},
+                                 {"textures_zima (2)", kWinter},
+                                 {"textures_wiosna", kSpring},
+                                 {"textures_jesien", kAutumn}}));
+}
+
+TEST_F(Swap, MissingChosenSetIsRefusedBeforeAnyRename) {
+    std::filesystem::remove_all(host.root() / "textures_jesien");
+    host.addFile("textures_jesien");
+    Tree before = host.tree();
+    choose("jesien");
+    press();
+    expectFailure("Nie ma folderu textures_jesien z wybraną porą roku.");
+    EXPECT_EQ(files.renames, 0);
+    EXPECT_EQ(host.tree(), before);
+}
+
+TEST_F(Swap, MissingMarkerIsReportedAndASecondAttemptWorks) {
+    host.removeMarker("textures");
+    choose("lato");
+    press();
+    expectFailure("File not found.");
+    EXPECT_EQ(files.renames, 0);
+
+    host.writeMarker("textures", "zima\r\n");
+    application.messages.clear();
+    press();
+    expectNotice();
+    EXPECT_EQ(host.tree().at("textures"), kSummer);
+}
+
+TEST_F(Swap, UnreadableMarkerIsReported) {
+    host.removeMarker("textures");
+    std::filesystem::create_directory(host.root() / "textures" / "!dontremove.txt");
+    choose("lato");
+    press();
+    expectFailure("File access denied.");
+    EXPECT_EQ(files.renames, 0);
+}
+
+TEST_F(Swap, MarkerValuesThatWouldSteerThePathAreRefused) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"..\\x", "..\\x"}, {"../x", "../x"},    {"a:b", "a:b"}, {"zima.", "zima."},
+        {"zima ", "zima "}, {"zi\tma", "zi?ma"}, {"zi*", "zi*"},
+    };
+    for (const auto& [marker, shown] : cases) {
+        host.writeMarker("textures", marker);
+        application.messages.clear();
+        choose("lato");
+        press();
+        expectFailure("Plik textures/!dontremove.txt podaje nieprawidłową porę roku: „" + shown +
+                      "”.");
+        EXPECT_EQ(files.renames, 0);
+        EXPECT_EQ(host.tree().at("textures"), set("winter", marker));
+    }
+}
+
+TEST_F(Swap, NoActiveFolderIsReported) {
+    std::filesystem::rename(host.root() / "textures", host.root() / "textures_zima");
+    Tree before = host.tree();
+    choose("lato");
+    press();
+    expectFailure("W katalogu programu " + host.programDirectory() + " nie ma folderu textures.");
+    EXPECT_EQ(host.tree(), before);
+}
+
+// Started from another directory, the tool still works on its own folder only.
+class SwapFromElsewhere : public Swap {
+  protected:
+    SwapFromElsewhere() {
+        decoy.addSet("textures", "lato", "decoy summer");
+        decoy.addSet("textures_zima", "zima", "decoy winter");
+        original = std::filesystem::current_path();
+        std::filesystem::current_path(decoy.root());
+    }
+    ~SwapFromElsewhere() override { std::filesystem::current_path(original); }
+
+    testing_host::HostFolder decoy;
+    std::filesystem::path original;
+    const Tree kDecoy = {{"textures", set("decoy summer", "lato")},
+                         {"textures_zima", set("decoy winter", "zima")}};
+};
+
+TEST_F(SwapFromElsewhere, SwapsTheProgramDirectory) {
+    choose("lato");
+    press();
+    expectNotice();
+    EXPECT_EQ(host.tree().at("textures"), kSummer);
+    EXPECT_EQ(host.tree().at("textures_zima"), kWinter);
+    EXPECT_EQ(decoy.tree(), kDecoy);
+}
+
+TEST_F(SwapFromElsewhere, IgnoresADecoyWhenTheProgramDirectoryHasNoActiveSet) {
+    std::filesystem::rename(host.root() / "textures", host.root() / "textures_zima");
+    choose("zima");
+    press();
+    expectFailure("W katalogu programu " + host.programDirectory() + " nie ma folderu textures.");
+    EXPECT_EQ(decoy.tree(), kDecoy);
+}
+
+struct RenameFault {
+    const char* name;
+    int failingRename;  // 1 park, 2 activate, 3 roll back
+    bool cancelled;     // the shell said yes but nothing moved
+};
+
+class SwapWithFailingRename : public Swap, public testing::WithParamInterface<RenameFault> {};
+
+TEST_P(SwapWithFailingRename, LeavesEverySetWhereItsMarkerSaysOrSaysWhere) {
+    const RenameFault fault = GetParam();
+    files.renameFault = [fault](int number, const platform::Path&,
+                                const platform::Path&) -> std::optional<platform::RenameResult> {
+        if (number == fault.failingRename || (fault.failingRename == 3 && number == 2)) {
+            return fault.cancelled ? TestFileSystem::Cancelled()
+                                   : TestFileSystem::Failed("Operation not permitted");
+        }
+        return std::nullopt;
+    };
+    choose("lato");
+    press();
+    const std::string reason =
+        fault.cancelled ? "folder nie został przeniesiony" : "Operation not permitted";
+    const std::string dir = host.programDirectory();
+    switch (fault.failingRename) {
+        case 1:
+            expectFailure("Nie udało się zmienić nazwy folderu textures na textures_zima: " +
+                          reason + ". Nic nie zostało zmienione.");
+            EXPECT_EQ(host.tree(), kStart);
+            break;
+        case 2:
+            expectFailure("Nie udało się zmienić nazwy folderu textures_lato na textures: " +
+                          reason + ". Przywrócono poprzedni zestaw tekstur.");
+            EXPECT_EQ(host.tree(), kStart);
+            break;
+        case 3:
+            expectFailure(
+                "Nie udało się zmienić nazwy folderu textures_lato na textures: " + reason +
+                ". Nie udało się też przywrócić poprzedniego zestawu (" + reason +
+                "): leży on teraz w folderze " + dir +
+                "textures_zima. Zmień ręcznie nazwę tego folderu na " + dir + "textures.");
+            EXPECT_EQ(host.tree(), (Tree{{"textures_zima", kWinter},
+                                         {"textures_wiosna", kSpring},
+                                         {"textures_lato", kSummer},
+                                         {"textures_jesien", kAutumn}}));
+            break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Swap, SwapWithFailingRename,
+                         testing::Values(RenameFault{"ParkFails", 1, false},
+                                         RenameFault{"ParkCancelled", 1, true},
+                                         RenameFault{"ActivateFails", 2, false},
+                                         RenameFault{"ActivateCancelled", 2, true},
+                                         RenameFault{"RollBackFails", 3, false},
+                                         RenameFault{"RollBackCancelled", 3, true}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace

@@ -1,0 +1,34 @@
+// The main window's form resource: window properties and controls, read by every backend.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#include "platform/ui.h"
+#include "switching/seasons.h"
+
+namespace window {
+
+// Control numbers, in declaration order.
+enum Control : std::size_t {
+    Button1,
+    wiosna,
+    lato,
+    jesien,
+    zima,
+    Label1,
+    Label2,
+    Label3,
+    Label4,
+    kControlCount
+};
+
+// The option of season table row `row`.
+constexpr std::size_t optionOfRow(std::size_t row) {
+    return wiosna + row;
+}
+
+extern const std::array<platform::ControlLayout, kControlCount> kControls;
+extern const platform::FormLayout kMainForm;
+
+}  // namespace window
