@@ -1,0 +1,65 @@
+# Shared by scripts/test and scripts/demo. Source it; it sets ROOT.
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+
+# Installs the Debian packages that are missing: apt-get when root, otherwise the one line to run.
+ensure_packages() {
+  local missing=()
+  local pkg
+  for pkg in "$@"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing Debian packages. Run:" >&2
+    echo "  sudo apt-get update && sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
+    exit 1
+  fi
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  if ! apt-get install -y --no-install-recommends "${missing[@]}" >/tmp/zmieniacz-apt.log 2>&1; then
+    apt-get update >/tmp/zmieniacz-apt-update.log 2>&1
+    apt-get install -y --no-install-recommends "${missing[@]}" >/tmp/zmieniacz-apt.log 2>&1 || {
+      tail -n 30 /tmp/zmieniacz-apt.log >&2
+      exit 1
+    }
+  fi
+}
+
+BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev clang-format
+                libfltk1.3-dev g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64)
+WINDOW_PACKAGES=(xvfb xdotool x11-utils imagemagick wine wine64 python3)
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+
+# Starts Xvfb on a free display unless DISPLAY already works; sets DISPLAY and XVFB_PID.
+start_xvfb() {
+  XVFB_PID=
+  if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+    return 0
+  fi
+  local n
+  for n in $(seq 90 120); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/tmp/zmieniacz-xvfb-$n.log 2>&1 &
+    XVFB_PID=$!
+    export DISPLAY=":$n"
+    for _ in $(seq 50); do
+      xdpyinfo >/dev/null 2>&1 && return 0
+      sleep 0.1
+    done
+    kill "$XVFB_PID" 2>/dev/null
+  done
+  echo "Could not start Xvfb" >&2
+  exit 1
+}
+
+# A Wine prefix of our own in the build tree, booted once (the first boot takes about 40 s).
+prepare_wine() {
+  export WINEPREFIX="$ROOT/build/wineprefix"
+  export WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    mkdir -p "$WINEPREFIX"
+    wineboot -i >/tmp/zmieniacz-wineboot.log 2>&1 || true
+    wineserver -w
+  fi
+}
