@@ -1,0 +1,17 @@
+# The Linux program: the FLTK window over the POSIX file layer.
+# Debian's FLTKConfig.cmake names files of packages that may be missing (fluid), so the library
+# is found directly.
+find_path(ZMIENIACZ_FLTK_INCLUDE_DIR FL/Fl.H)
+find_library(ZMIENIACZ_FLTK_LIBRARY NAMES fltk)
+if(NOT ZMIENIACZ_FLTK_INCLUDE_DIR OR NOT ZMIENIACZ_FLTK_LIBRARY)
+  message(FATAL_ERROR "FLTK 1.3 not found (Debian package libfltk1.3-dev)")
+endif()
+add_library(zmieniacz_fltk INTERFACE IMPORTED)
+set_target_properties(zmieniacz_fltk PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES "${ZMIENIACZ_FLTK_INCLUDE_DIR}"
+  INTERFACE_LINK_LIBRARIES "${ZMIENIACZ_FLTK_LIBRARY}")
+
+add_executable(zmieniacz app/main.cpp platform/ui_fltk.cpp)
+target_link_libraries(zmieniacz PRIVATE zmieniacz_files zmieniacz_fltk)
+set_target_properties(zmieniacz PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+zmieniacz_warnings(zmieniacz)

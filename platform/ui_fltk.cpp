@@ -1,0 +1,297 @@
+// The FLTK 1.3 backend: the main form as one Fl_Window built from the layout data, and FLTK's
+// common dialogs as message boxes.
+// Ours first: FLTK's headers bring in Xlib, whose macros (Status) would break them.
+#include "platform/ui.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Round_Button.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_ask.H>
+#include <FL/fl_draw.H>
+#include <errno.h>
+
+#include <algorithm>
+#include <climits>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace {
+
+constexpr Fl_Font kFont = FL_HELVETICA;
+// Fl_Widget::draw_label() keeps this much space on each side of a left-aligned label.
+constexpr int kLabelMargin = 3;
+constexpr Fl_Fontsize kSmallestLabelSize = 8;
+// FLTK's message box grows to its longest line; wrapping at the width of its own text area
+// keeps long messages readable, as a Windows message box does.
+constexpr int kMessageTextWidth = 340;
+
+// FLTK reads "@" in a label as the start of a symbol; "@@" draws the character itself.
+std::string literalLabel(std::string_view text) {
+    std::string label;
+    for (const char c : text) {
+        label += c;
+        if (c == '@') {
+            label += '@';
+        }
+    }
+    return label;
+}
+
+double textWidth(const std::string& text) {
+    return fl_width(text.c_str(), static_cast<int>(text.size()));
+}
+
+// Breaks every line at spaces so that none is wider than maxWidth (unless one word is).
+std::string wrapped(std::string_view text, int maxWidth) {
+    fl_font(kFont, FL_NORMAL_SIZE);
+    std::string result;
+    std::size_t lineStart = 0;
+    for (;;) {
+        const std::size_t lineEnd = std::min(text.find('\n', lineStart), text.size());
+        std::string line;
+        std::size_t wordStart = lineStart;
+        for (;;) {
+            const std::size_t wordEnd = std::min(text.find(' ', wordStart), lineEnd);
+            const std::string word(text.substr(wordStart, wordEnd - wordStart));
+            std::string candidate = wordStart == lineStart ? word : line + ' ' + word;
+            if (wordStart != lineStart && textWidth(candidate) > maxWidth) {
+                result += line + '\n';
+                candidate = word;
+            }
+            line = std::move(candidate);
+            if (wordEnd >= lineEnd) {
+                break;
+            }
+            wordStart = wordEnd + 1;
+        }
+        result += line;
+        if (lineEnd >= text.size()) {
+            return result;
+        }
+        result += '\n';
+        lineStart = lineEnd + 1;
+    }
+}
+
+struct LabelPlacement {
+    int textLeft, textWidth;
+    Fl_Fontsize size;
+};
+
+// A label sizes itself to its text. FLTK's sans-serif is wider than the font the form was
+// designed with, so a text that would run past the client area (less FLTK's label margin) moves
+// left, and only a text wider than the whole area is drawn smaller.
+LabelPlacement placeLabel(const std::string& label, int left, Fl_Fontsize size, int clientWidth) {
+    const int rightEdge = clientWidth - kLabelMargin;
+    for (;; --size) {
+        fl_font(kFont, size);
+        int width = 0, height = 0;
+        fl_measure(label.c_str(), width, height);
+        if (width <= rightEdge - kLabelMargin || size <= kSmallestLabelSize) {
+            return {std::max(kLabelMargin, std::min(left, rightEdge - width)), width, size};
+        }
+    }
+}
+
+class FltkApplication;
+
+class FltkForm final : public Form {
+  public:
+    FltkForm(const FormLayout& layout, FormEvents& events, FltkApplication& application);
+    ~FltkForm() override;
+    FltkForm(const FltkForm&) = delete;
+    FltkForm& operator=(const FltkForm&) = delete;
+
+    bool isChecked(std::size_t control) const override;
+    bool isEnabled(std::size_t control) const override { return controls_.at(control)->active(); }
+    void setEnabled(std::size_t control, bool enabled) override;
+    void close() override { window_.hide(); }
+    NativeWindow handle() const override { return const_cast<Fl_Window*>(&window_); }
+
+    Fl_Window& window() { return window_; }
+
+  private:
+    static void controlCallback(Fl_Widget* widget, void* form) {
+        static_cast<FltkForm*>(form)->controlChanged(*widget);
+    }
+    static void windowCallback(Fl_Widget*, void* form) {
+        static_cast<FltkForm*>(form)->closeRequested();
+    }
+
+    Fl_Widget* createControl(const ControlLayout& control);
+    void controlChanged(Fl_Widget& widget);
+    void closeRequested();
+
+    const FormLayout& layout_;
+    FormEvents& events_;
+    FltkApplication& application_;
+    Fl_Window window_;
+    std::vector<Fl_Widget*> controls_;  // by control number; the window owns them
+};
+
+class FltkApplication final : public Application {
+  public:
+    FltkApplication() : title_(programTitle()) {
+        fl_message_font(kFont, FL_NORMAL_SIZE);
+        fl_close = "OK";
+    }
+
+    std::unique_ptr<Form> createMainForm(const FormLayout& layout, FormEvents& events) override {
+        auto form = std::make_unique<FltkForm>(layout, events, *this);
+        mainWindow_ = &form->window();
+        return form;
+    }
+
+    void run() override {
+        if (mainWindow_ != nullptr) {
+            mainWindow_->show();
+            Fl::run();
+        }
+    }
+
+    void showMessage(std::string_view text, std::string_view caption, MessageIcon icon) override {
+        fl_message_title(std::string(caption).c_str());
+        const std::string shown = literalLabel(wrapped(text, kMessageTextWidth));
+        if (icon == MessageIcon::Error) {
+            fl_alert("%s", shown.c_str());
+        } else {
+            fl_message("%s", shown.c_str());
+        }
+    }
+
+    std::string title() const override { return title_; }
+
+    void forgetMainWindow(const Fl_Window* window) {
+        if (mainWindow_ == window) {
+            mainWindow_ = nullptr;
+        }
+    }
+
+  private:
+    // Computed once: the failure report needs the title, and it must not fail itself.
+    static std::string programTitle() {
+        try {
+            return defaultApplicationTitle(fileNameOf(systemFileSystem().executablePath()));
+        } catch (const std::exception&) {
+            return defaultApplicationTitle(program_invocation_short_name);
+        }
+    }
+
+    std::string title_;
+    Fl_Window* mainWindow_ = nullptr;
+};
+
+FltkForm::FltkForm(const FormLayout& layout, FormEvents& events, FltkApplication& application)
+    : layout_(layout),
+      events_(events),
+      application_(application),
+      window_(layout.left, layout.top, layout.clientWidth, layout.clientHeight),
+      controls_(layout.controls.size(), nullptr) {
+    window_.copy_label(std::string(layout.title).c_str());
+    window_.size_range(layout.clientWidth, layout.clientHeight, layout.clientWidth,
+                       layout.clientHeight);
+    window_.callback(windowCallback, this);
+
+    // FLTK moves the focus in the order the widgets were added.
+    std::vector<std::size_t> order(layout.controls.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    auto tabRank = [&](std::size_t control) {
+        const int tabOrder = layout.controls[control].tabOrder;
+        return tabOrder == kNoTabStop ? INT_MAX : tabOrder;
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return tabRank(a) < tabRank(b); });
+    for (const std::size_t control : order) {
+        controls_[control] = createControl(layout.controls[control]);
+    }
+    window_.end();
+}
+
+FltkForm::~FltkForm() {
+    application_.forgetMainWindow(&window_);
+}
+
+Fl_Widget* FltkForm::createControl(const ControlLayout& control) {
+    const std::string label = literalLabel(control.text);
+    Fl_Widget* widget = nullptr;
+    switch (control.kind) {
+        case ControlKind::Label: {
+            const LabelPlacement placed =
+                placeLabel(label, control.left, layout_.fontHeight, layout_.clientWidth);
+            widget = new Fl_Box(FL_NO_BOX, placed.textLeft - kLabelMargin, control.top,
+                                placed.textWidth + 2 * kLabelMargin, control.height, nullptr);
+            widget->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
+            widget->labelsize(placed.size);
+            break;
+        }
+        case ControlKind::RadioButton:
+            widget = new Fl_Round_Button(control.left, control.top, control.width, control.height);
+            widget->type(FL_RADIO_BUTTON);
+            // Reported when the value changes only, so clicking the checked option does nothing.
+            widget->when(FL_WHEN_CHANGED);
+            break;
+        case ControlKind::PushButton:
+            widget = new Fl_Button(control.left, control.top, control.width, control.height);
+            break;
+    }
+    widget->copy_label(label.c_str());
+    widget->labelfont(kFont);
+    if (control.kind != ControlKind::Label) {
+        widget->labelsize(layout_.fontHeight);
+        widget->callback(controlCallback, this);
+    }
+    if (!control.enabled) {
+        widget->deactivate();
+    }
+    return widget;
+}
+
+bool FltkForm::isChecked(std::size_t control) const {
+    return layout_.controls[control].kind == ControlKind::RadioButton &&
+           static_cast<const Fl_Button*>(controls_.at(control))->value() != 0;
+}
+
+void FltkForm::setEnabled(std::size_t control, bool enabled) {
+    Fl_Widget* widget = controls_.at(control);
+    if (enabled) {
+        widget->activate();
+    } else {
+        widget->deactivate();
+    }
+}
+
+void FltkForm::controlChanged(Fl_Widget& widget) {
+    const auto found = std::find(controls_.begin(), controls_.end(), &widget);
+    const auto control = static_cast<std::size_t>(found - controls_.begin());
+    if (layout_.controls[control].kind == ControlKind::RadioButton) {
+        auto& option = static_cast<Fl_Button&>(widget);
+        // Only an option that became checked is reported.
+        if (option.value() == 0) {
+            return;
+        }
+        // A mouse press reports the change before FLTK clears the other options on release;
+        // the handler must see this one as the only checked option.
+        option.setonly();
+    }
+    application_.dispatch(events_, control);
+}
+
+void FltkForm::closeRequested() {
+    // Escape does not close the form; the title bar's close button (the window manager) does.
+    if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) {
+        return;
+    }
+    window_.hide();
+}
+
+}  // namespace
+
+std::unique_ptr<Application> createApplication() {
+    return std::make_unique<FltkApplication>();
+}
+
+}  // namespace platform
