@@ -1,6 +1,7 @@
 #include "switching/swap.h"
 
 #include <limits>
+#include <optional>
 
 #include "switching/marker.h"
 #include "switching/season_name.h"
@@ -33,14 +34,48 @@ class Swap {
     Path inDirectory(const Path& name) const { return directory_ + name; }
     std::string shown(const Path& path) const { return files_.toUtf8(path); }
 
-    // The shell may report success after the user cancelled, so a rename counts only once the
-    // disk shows it.
-    RenameResult renameChecked(const Path& from, const Path& to) {
-        RenameResult result = rename_(from, to);
-        if (result.done() && !(files_.isDirectory(to) && !files_.exists(from))) {
-            return {RenameResult::Status::Failed, "folder nie został przeniesiony"};
+    // How a rename ended on disk.
+    struct Moved {
+        RenameResult result;  // done only when the folder lies at the target
+        // Set when the folder lies under neither name: where it is, or empty when unknown.
+        std::optional<Path> strandedAt;
+    };
+
+    // The shell may report success after the user cancelled, or after it gave the folder another
+    // name because the target was taken, so a rename counts only once the disk shows it. A folder
+    // that landed under another name is moved back, since that name would not match its marker.
+    Moved renameChecked(const Path& from, const Path& to) {
+        const Path collided = firstFreeCollisionName(to);
+        const RenameResult result = rename_(from, to);
+        if (!result.done() || liesAt(to, from)) {
+            return {result, {}};
         }
-        return result;
+        if (files_.exists(from)) {
+            return {{RenameResult::Status::Failed, "folder nie został przeniesiony"}, {}};
+        }
+        if (!liesAt(collided, from)) {
+            return {{RenameResult::Status::Failed, "system przeniósł folder pod nieznaną nazwę"},
+                    Path{}};
+        }
+        const std::string renamed =
+            "system nadał folderowi nazwę " + shown(platform::fileNameOf(collided));
+        const RenameResult back = rename_(collided, from);
+        if (back.done() && liesAt(from, collided)) {
+            return {{RenameResult::Status::Failed, renamed + ", cofnięto to"}, {}};
+        }
+        const std::string reason = back.done() ? "folder nie został przeniesiony" : back.reason;
+        return {{RenameResult::Status::Failed,
+                 renamed + " i nie udało się tego cofnąć (" + reason + ")"},
+                files_.isDirectory(collided) ? collided : Path{}};
+    }
+
+    // What the user has to do about a folder stranded under a name that is not rightName.
+    std::string manualFix(const Path& strandedAt, const Path& rightName) const {
+        if (strandedAt.empty()) {
+            return "Znajdź go w katalogu " + shown(directory_) + " i zmień ręcznie jego nazwę na " +
+                   shown(platform::fileNameOf(rightName));
+        }
+        return "Zmień ręcznie nazwę folderu " + shown(strandedAt) + " na " + shown(rightName);
     }
 
     // Parks the active set under the first free name of parkedName, " (2)", " (3)", ...
@@ -51,21 +86,41 @@ class Swap {
             if (files_.exists(target)) {
                 continue;
             }
-            RenameResult result = renameChecked(active, target);
-            if (result.done()) {
+            const Moved moved = renameChecked(active, target);
+            if (moved.result.done()) {
                 return candidate;
             }
-            // Taken between the check and the rename: try the next number.
-            if (result.status == RenameResult::Status::TargetExists &&
-                number < std::numeric_limits<unsigned>::max()) {
+            // Taken between the check and the rename: try the next number. A shell that calls a
+            // free name taken would otherwise be asked forever.
+            if (moved.result.status == RenameResult::Status::TargetExists &&
+                files_.exists(target) && number < std::numeric_limits<unsigned>::max()) {
                 continue;
             }
-            throw SwapError("Nie udało się zmienić nazwy folderu textures na " + shown(candidate) +
-                            ": " + result.reason + ". Nic nie zostało zmienione");
+            const std::string failure = "Nie udało się zmienić nazwy folderu textures na " +
+                                        shown(candidate) + ": " + moved.result.reason;
+            if (moved.strandedAt) {
+                throw SwapError(failure + ". " + manualFix(*moved.strandedAt, active));
+            }
+            throw SwapError(failure + ". Nic nie zostało zmienione");
         }
     }
 
   private:
+    // Whether the folder that was at oldName now lies at name.
+    bool liesAt(const Path& name, const Path& oldName) {
+        return files_.isDirectory(name) && !files_.exists(oldName);
+    }
+
+    // The name the shell gives a folder whose target is taken.
+    Path firstFreeCollisionName(const Path& name) {
+        unsigned number = 2;
+        while (files_.exists(collisionName(name, number)) &&
+               number < std::numeric_limits<unsigned>::max()) {
+            ++number;
+        }
+        return collisionName(name, number);
+    }
+
     platform::FileSystem& files_;
     const Path& directory_;
     const RenameFunction& rename_;
@@ -115,18 +170,25 @@ SwapOutcome swapSets(platform::FileSystem& files, const Path& programDirectory,
 
     const Path parked = swap.inDirectory(swap.park(active, prefix + currentName));
 
-    const RenameResult activated = swap.renameChecked(chosen, active);
-    if (activated.done()) {
+    const auto activated = swap.renameChecked(chosen, active);
+    if (activated.result.done()) {
         return SwapOutcome::Swapped;
     }
-    const std::string failure = "Nie udało się zmienić nazwy folderu " + files.toUtf8(chosenName) +
-                                " na textures: " + activated.reason;
-    const RenameResult restored = swap.renameChecked(parked, active);
-    if (restored.done()) {
+    std::string failure = "Nie udało się zmienić nazwy folderu " + files.toUtf8(chosenName) +
+                          " na textures: " + activated.result.reason;
+    if (activated.strandedAt) {
+        failure += ". " + swap.manualFix(*activated.strandedAt, chosen);
+    }
+    const auto restored = swap.renameChecked(parked, active);
+    if (restored.result.done()) {
         throw SwapError(failure + ". Przywrócono poprzedni zestaw tekstur");
     }
-    throw SwapError(failure + ". Nie udało się też przywrócić poprzedniego zestawu (" +
-                    restored.reason + "): leży on teraz w folderze " + files.toUtf8(parked) +
+    failure +=
+        ". Nie udało się też przywrócić poprzedniego zestawu (" + restored.result.reason + ")";
+    if (restored.strandedAt) {
+        throw SwapError(failure + ". " + swap.manualFix(*restored.strandedAt, active));
+    }
+    throw SwapError(failure + ": leży on teraz w folderze " + files.toUtf8(parked) +
                     ". Zmień ręcznie nazwę tego folderu na " + files.toUtf8(active));
 }
 
