@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -23,13 +24,43 @@ class TestFileSystem final : public platform::FileSystem {
     static platform::RenameResult Failed(std::string reason) {
         return {platform::RenameResult::Status::Failed, std::move(reason)};
     }
+    static platform::RenameResult TargetExists(std::string reason) {
+        return {platform::RenameResult::Status::TargetExists, std::move(reason)};
+    }
+    // The shell's "success" after it gave the folder another name (as on a name collision): the
+    // folder really moves, but to landed.
+    static platform::RenameResult MovedTo(const platform::Path& from,
+                                          const platform::Path& landed) {
+        return real().renameFolder(from, landed, nullptr);
+    }
     int renames = 0;
 
+    // Called before every directory test; an answer it returns replaces the real one.
+    std::function<std::optional<bool>(const platform::Path& path)> directoryFault;
+    // Called before every open; a code it returns is thrown as platform::IoError.
+    std::function<std::optional<int>(const platform::Path& path)> openFault;
+    // Called before every read of an opened file with its number (1, 2, ...) counted over all
+    // files; a code it returns is thrown as platform::IoError instead of reading.
+    std::function<std::optional<int>(int number)> readFault;
+    int reads = 0;
+
     platform::Path executablePath() override { return programDirectory_ + "zmieniacz"; }
-    bool isDirectory(const platform::Path& path) override { return real().isDirectory(path); }
+    bool isDirectory(const platform::Path& path) override {
+        if (directoryFault) {
+            if (auto injected = directoryFault(path)) {
+                return *injected;
+            }
+        }
+        return real().isDirectory(path);
+    }
     bool exists(const platform::Path& path) override { return real().exists(path); }
     std::unique_ptr<platform::InputFile> openForReading(const platform::Path& path) override {
-        return real().openForReading(path);
+        if (openFault) {
+            if (auto code = openFault(path)) {
+                throw platform::IoError(*code);
+            }
+        }
+        return std::make_unique<FaultyInputFile>(*this, real().openForReading(path));
     }
     platform::RenameResult renameFolder(const platform::Path& from, const platform::Path& to,
                                         platform::NativeWindow owner) override {
@@ -48,6 +79,25 @@ class TestFileSystem final : public platform::FileSystem {
     bool namesIgnoreCase() const override { return false; }
 
   private:
+    class FaultyInputFile final : public platform::InputFile {
+      public:
+        FaultyInputFile(TestFileSystem& owner, std::unique_ptr<platform::InputFile> file)
+            : owner_(owner), file_(std::move(file)) {}
+        std::size_t read(char* buffer, std::size_t size) override {
+            ++owner_.reads;
+            if (owner_.readFault) {
+                if (auto code = owner_.readFault(owner_.reads)) {
+                    throw platform::IoError(*code);
+                }
+            }
+            return file_->read(buffer, size);
+        }
+
+      private:
+        TestFileSystem& owner_;
+        std::unique_ptr<platform::InputFile> file_;
+    };
+
     static platform::FileSystem& real() { return platform::systemFileSystem(); }
     std::string programDirectory_;
 };

@@ -1,0 +1,365 @@
+// Every step of the swap that can fail, failed through the platform layer while the form runs it.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "platform/files.h"
+#include "switching/notice.h"
+#include "switching/swap.h"
+#include "tests/support/headless_ui.h"
+#include "tests/support/host_folder.h"
+#include "tests/support/test_file_system.h"
+#include "window/form.h"
+#include "window/layout.h"
+
+namespace {
+
+using testing_host::set;
+using testing_host::TestFileSystem;
+using Tree = std::map<std::string, std::string>;
+
+// Each set with the season its marker names.
+const std::map<std::string, std::string> kSets = {
+    {set("winter", "zima\r\n"), "zima"},
+    {set("spring", "wiosna\r\n"), "wiosna"},
+    {set("summer", "lato\r\n"), "lato"},
+    {set("autumn", "jesien\r\n"), "jesien"},
+};
+const std::string kWinter = set("winter", "zima\r\n");
+const std::string kSpring = set("spring", "wiosna\r\n");
+const std::string kSummer = set("summer", "lato\r\n");
+const std::string kAutumn = set("autumn", "jesien\r\n");
+
+// Winter active; every cell chooses summer.
+const Tree kStart = {{"textures", kWinter},
+                     {"textures_wiosna", kSpring},
+                     {"textures_lato", kSummer},
+                     {"textures_jesien", kAutumn}};
+const Tree kSwapped = {{"textures", kSummer},
+                       {"textures_zima", kWinter},
+                       {"textures_wiosna", kSpring},
+                       {"textures_jesien", kAutumn}};
+const Tree kRollBackFailed = {{"textures_zima", kWinter},
+                              {"textures_wiosna", kSpring},
+                              {"textures_lato", kSummer},
+                              {"textures_jesien", kAutumn}};
+
+// The renames of swapping winter for summer; any other one moves a misplaced folder back.
+enum class Step { Park, Activate, RollBack, MoveBack };
+
+Step stepOf(const platform::Path& from, const platform::Path& to) {
+    const std::string source = platform::fileNameOf(from);
+    const std::string target = platform::fileNameOf(to);
+    if (source == "textures" && target.starts_with("textures_zima")) {
+        return Step::Park;
+    }
+    if (source == "textures_lato" && target == "textures") {
+        return Step::Activate;
+    }
+    if (source == "textures_zima" && target == "textures") {
+        return Step::RollBack;
+    }
+    return Step::MoveBack;
+}
+
+// What the shell does instead of the rename.
+enum class Shell {
+    Fails,
+    Cancelled,           // reports success, nothing moves
+    RefusesAsTaken,      // says the target exists, though it does not
+    RenamesOnCollision,  // reports success, the folder moves to "<target> (2)"
+    RenamesElsewhere,    // reports success, the folder moves to a name the tool cannot guess
+};
+
+platform::RenameResult perform(Shell shell, const platform::Path& from, const platform::Path& to) {
+    switch (shell) {
+        case Shell::Fails:
+            return TestFileSystem::Failed("Operation not permitted");
+        case Shell::Cancelled:
+            return TestFileSystem::Cancelled();
+        case Shell::RefusesAsTaken:
+            return TestFileSystem::TargetExists("File exists");
+        case Shell::RenamesOnCollision:
+            return TestFileSystem::MovedTo(from, to + " (2)");
+        case Shell::RenamesElsewhere:
+            return TestFileSystem::MovedTo(from, to + " - Kopia");
+    }
+    return TestFileSystem::Failed("unknown shell behaviour");
+}
+
+struct Cell {
+    const char* name;
+    const char* failingDirectoryTest = nullptr;  // answers "no directory" for this folder
+    int openCode = 0;                            // the marker's open throws this IoError
+    int failingRead = 0, readCode = 0;           // that read of the marker throws readCode
+    std::map<Step, Shell> shell = {};
+    // The failure report, "<dir>" standing for the program directory; empty for a success.
+    std::string message = {};
+    Tree after = kStart;
+    // The folder the message tells the user to rename by hand (when "textures" is not restored).
+    const char* leftForTheUser = nullptr;
+};
+
+// Cells show by name in gtest's output.
+void PrintTo(const Cell& cell, std::ostream* out) {
+    *out << cell.name;
+}
+
+const std::string kParkFailure = "Nie udało się zmienić nazwy folderu textures na textures_zima: ";
+const std::string kActivateFailure =
+    "Nie udało się zmienić nazwy folderu textures_lato na textures: ";
+const std::string kRestored = ". Przywrócono poprzedni zestaw tekstur.";
+const std::string kNotRestored =
+    "Nie udało się też przywrócić poprzedniego zestawu (Operation not permitted): leży on teraz "
+    "w folderze <dir>textures_zima. Zmień ręcznie nazwę tego folderu na <dir>textures.";
+
+const Cell kCells[] = {
+    {.name = "NoFault", .after = kSwapped},
+
+    {.name = "ActiveFolderTestFails",
+     .failingDirectoryTest = "textures",
+     .message = "W katalogu programu <dir> nie ma folderu textures."},
+    {.name = "ChosenFolderTestFails",
+     .failingDirectoryTest = "textures_lato",
+     .message = "Nie ma folderu textures_lato z wybraną porą roku."},
+
+    {.name = "MarkerOpenNotFound", .openCode = 2, .message = "File not found."},
+    {.name = "MarkerOpenInvalidName", .openCode = 3, .message = "Invalid filename."},
+    {.name = "MarkerOpenDenied", .openCode = 5, .message = "File access denied."},
+    {.name = "MarkerOpenSharingViolation", .openCode = 32, .message = "I/O error 32."},
+    {.name = "MarkerFirstReadFails",
+     .failingRead = 1,
+     .readCode = 100,
+     .message = "Read beyond end of file."},
+    // The value is complete before the read that would see the end of the file fails.
+    {.name = "MarkerReadFailsAfterTheValue",
+     .failingRead = 2,
+     .readCode = 5,
+     .message = "File access denied."},
+
+    {.name = "ParkFails",
+     .shell = {{Step::Park, Shell::Fails}},
+     .message = kParkFailure + "Operation not permitted. Nic nie zostało zmienione."},
+    {.name = "ParkCancelled",
+     .shell = {{Step::Park, Shell::Cancelled}},
+     .message = kParkFailure + "folder nie został przeniesiony. Nic nie zostało zmienione."},
+    {.name = "ParkRefusedAsTakenThoughFree",
+     .shell = {{Step::Park, Shell::RefusesAsTaken}},
+     .message = kParkFailure + "File exists. Nic nie zostało zmienione."},
+    {.name = "ParkRenamedOnCollision",
+     .shell = {{Step::Park, Shell::RenamesOnCollision}},
+     .message = kParkFailure +
+                "system nadał folderowi nazwę textures_zima (2), cofnięto to. Nic nie zostało "
+                "zmienione."},
+    {.name = "ParkRenamedOnCollisionAndMoveBackFails",
+     .shell = {{Step::Park, Shell::RenamesOnCollision}, {Step::MoveBack, Shell::Fails}},
+     .message = kParkFailure +
+                "system nadał folderowi nazwę textures_zima (2) i nie udało się tego cofnąć "
+                "(Operation not permitted). Zmień ręcznie nazwę folderu <dir>textures_zima (2) "
+                "na <dir>textures.",
+     .after = {{"textures_zima (2)", kWinter},
+               {"textures_wiosna", kSpring},
+               {"textures_lato", kSummer},
+               {"textures_jesien", kAutumn}},
+     .leftForTheUser = "textures_zima (2)"},
+    {.name = "ParkMovedUnderAnUnknownName",
+     .shell = {{Step::Park, Shell::RenamesElsewhere}},
+     .message = kParkFailure +
+                "system przeniósł folder pod nieznaną nazwę. Znajdź go w katalogu <dir> i zmień "
+                "ręcznie jego nazwę na textures.",
+     .after = {{"textures_zima - Kopia", kWinter},
+               {"textures_wiosna", kSpring},
+               {"textures_lato", kSummer},
+               {"textures_jesien", kAutumn}},
+     .leftForTheUser = "textures_zima - Kopia"},
+
+    {.name = "ActivateFails",
+     .shell = {{Step::Activate, Shell::Fails}},
+     .message = kActivateFailure + "Operation not permitted" + kRestored},
+    {.name = "ActivateCancelled",
+     .shell = {{Step::Activate, Shell::Cancelled}},
+     .message = kActivateFailure + "folder nie został przeniesiony" + kRestored},
+    {.name = "ActivateRenamedOnCollision",
+     .shell = {{Step::Activate, Shell::RenamesOnCollision}},
+     .message =
+         kActivateFailure + "system nadał folderowi nazwę textures (2), cofnięto to" + kRestored},
+    {.name = "ActivateRenamedOnCollisionAndMoveBackFails",
+     .shell = {{Step::Activate, Shell::RenamesOnCollision}, {Step::MoveBack, Shell::Fails}},
+     .message = kActivateFailure +
+                "system nadał folderowi nazwę textures (2) i nie udało się tego cofnąć "
+                "(Operation not permitted). Zmień ręcznie nazwę folderu <dir>textures (2) na "
+                "<dir>textures_lato" +
+                kRestored,
+     .after = {{"textures", kWinter},
+               {"textures (2)", kSummer},
+               {"textures_wiosna", kSpring},
+               {"textures_jesien", kAutumn}},
+     .leftForTheUser = "textures (2)"},
+
+    {.name = "RollBackFails",
+     .shell = {{Step::Activate, Shell::Fails}, {Step::RollBack, Shell::Fails}},
+     .message = kActivateFailure + "Operation not permitted. " + kNotRestored,
+     .after = kRollBackFailed,
+     .leftForTheUser = "textures_zima"},
+    {.name = "RollBackCancelled",
+     .shell = {{Step::Activate, Shell::Cancelled}, {Step::RollBack, Shell::Cancelled}},
+     .message = kActivateFailure +
+                "folder nie został przeniesiony. Nie udało się też przywrócić poprzedniego "
+                "zestawu (folder nie został przeniesiony): leży on teraz w folderze "
+                "<dir>textures_zima. Zmień ręcznie nazwę tego folderu na <dir>textures.",
+     .after = kRollBackFailed,
+     .leftForTheUser = "textures_zima"},
+    {.name = "RollBackRenamedOnCollision",
+     .shell = {{Step::Activate, Shell::Fails}, {Step::RollBack, Shell::RenamesOnCollision}},
+     .message = kActivateFailure +
+                "Operation not permitted. Nie udało się też przywrócić poprzedniego zestawu "
+                "(system nadał folderowi nazwę textures (2), cofnięto to): leży on teraz w "
+                "folderze <dir>textures_zima. Zmień ręcznie nazwę tego folderu na <dir>textures.",
+     .after = kRollBackFailed,
+     .leftForTheUser = "textures_zima"},
+    {.name = "RollBackRenamedOnCollisionAndMoveBackFails",
+     .shell = {{Step::Activate, Shell::Fails},
+               {Step::RollBack, Shell::RenamesOnCollision},
+               {Step::MoveBack, Shell::Fails}},
+     .message = kActivateFailure +
+                "Operation not permitted. Nie udało się też przywrócić poprzedniego zestawu "
+                "(system nadał folderowi nazwę textures (2) i nie udało się tego cofnąć "
+                "(Operation not permitted)). Zmień ręcznie nazwę folderu <dir>textures (2) na "
+                "<dir>textures.",
+     .after = {{"textures (2)", kWinter},
+               {"textures_wiosna", kSpring},
+               {"textures_lato", kSummer},
+               {"textures_jesien", kAutumn}},
+     .leftForTheUser = "textures (2)"},
+};
+
+std::string withDirectory(std::string text, const std::string& directory) {
+    for (std::size_t at; (at = text.find("<dir>")) != std::string::npos;) {
+        text.replace(at, 5, directory);
+    }
+    return text;
+}
+
+// A set folder's name agrees with its marker when it is the active folder or the parked name of
+// the marker's season, collision numbers included.
+bool nameAgreesWithMarker(const std::string& folder, const std::string& season) {
+    if (folder == "textures") {
+        return true;
+    }
+    const std::string parked = "textures_" + season;
+    for (unsigned number = 1; number <= 3; ++number) {
+        if (folder == switching::collisionName(parked, number)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+class FaultMatrix : public testing::TestWithParam<Cell> {
+  protected:
+    FaultMatrix() {
+        host.addSet("textures", "zima\r\n", "winter");
+        host.addSet("textures_wiosna", "wiosna\r\n", "spring");
+        host.addSet("textures_lato", "lato\r\n", "summer");
+        host.addSet("textures_jesien", "jesien\r\n", "autumn");
+    }
+
+    void inject(const Cell& cell) {
+        const std::string directory = host.programDirectory();
+        if (cell.failingDirectoryTest != nullptr) {
+            const std::string failing = directory + cell.failingDirectoryTest;
+            // Only the test before the swap: the checks after each rename see the real disk.
+            files.directoryFault = [this, failing](const platform::Path& path) {
+                return files.renames == 0 && path == failing ? std::optional<bool>(false)
+                                                             : std::nullopt;
+            };
+        }
+        if (cell.openCode != 0) {
+            files.openFault = [code = cell.openCode](const platform::Path&) {
+                return std::optional<int>(code);
+            };
+        }
+        if (cell.failingRead != 0) {
+            files.readFault = [cell](int number) {
+                return number == cell.failingRead ? std::optional<int>(cell.readCode)
+                                                  : std::nullopt;
+            };
+        }
+        files.renameFault = [cell](
+                                int, const platform::Path& from,
+                                const platform::Path& to) -> std::optional<platform::RenameResult> {
+            const auto shell = cell.shell.find(stepOf(from, to));
+            if (shell == cell.shell.end()) {
+                return std::nullopt;
+            }
+            return perform(shell->second, from, to);
+        };
+    }
+
+    testing_ui::HeadlessForm& window() { return *application.mainForm; }
+
+    testing_host::HostFolder host;
+    TestFileSystem files{host.programDirectory()};
+    testing_ui::HeadlessApplication application;
+    TForm1 form{application, files};
+};
+
+TEST_P(FaultMatrix, LeavesEverySetFindableAndSaysWhatHappened) {
+    const Cell& cell = GetParam();
+    inject(cell);
+    window().click(window::lato);
+    window().click(window::Button1);
+
+    const Tree after = host.tree();
+    const std::string directory = host.programDirectory();
+    const std::string message = withDirectory(cell.message, directory);
+
+    // No set lost or doubled, each under a name its marker agrees with, or named in the message.
+    std::map<std::string, int> seen;
+    for (const auto& [folder, contents] : after) {
+        const auto known = kSets.find(contents);
+        ASSERT_NE(known, kSets.end()) << folder << " holds " << contents;
+        ++seen[contents];
+        if (!nameAgreesWithMarker(folder, known->second)) {
+            EXPECT_STREQ(folder.c_str(), cell.leftForTheUser) << "mislabelled";
+        }
+    }
+    for (const auto& [contents, season] : kSets) {
+        EXPECT_EQ(seen[contents], 1) << season;
+    }
+    // A folder left for the user is named in the message by its full path, or, where the shell
+    // chose a name the tool cannot know, the message says where to look.
+    if (cell.leftForTheUser != nullptr) {
+        EXPECT_NE(after.count(cell.leftForTheUser), 0u);
+        EXPECT_TRUE(message.find(directory + cell.leftForTheUser) != std::string::npos ||
+                    message.find("Znajdź go w katalogu " + directory) != std::string::npos)
+            << message;
+    }
+    if (cell.leftForTheUser == nullptr || after.count("textures") != 0) {
+        EXPECT_EQ(after.at("textures"), cell.message.empty() ? kSummer : kWinter);
+    }
+    EXPECT_EQ(after, cell.after);
+
+    ASSERT_EQ(application.messages.size(), 1u);
+    const testing_ui::Message& shown = application.messages[0];
+    if (cell.message.empty()) {
+        EXPECT_EQ(shown.text, switching::completionNotice());
+        EXPECT_EQ(shown.caption, "Komunikat");
+        EXPECT_EQ(shown.icon, platform::MessageIcon::Information);
+        EXPECT_TRUE(window().closed());
+        return;
+    }
+    EXPECT_EQ(shown.text, message);
+    EXPECT_EQ(shown.caption, "Zmieniacz");
+    EXPECT_EQ(shown.icon, platform::MessageIcon::Error);
+    EXPECT_FALSE(window().closed());
+    EXPECT_TRUE(window().isEnabled(window::Button1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Swap, FaultMatrix, testing::ValuesIn(kCells),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
