@@ -1,0 +1,176 @@
+// The marker reader, the name check and the folder names built from the value, on any bytes.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+#include "switching/marker.h"
+#include "switching/season_name.h"
+#include "switching/seasons.h"
+#include "switching/swap.h"
+
+namespace {
+
+void require(bool holds, const char* what) {
+    if (!holds) {
+        std::fprintf(stderr, "marker fuzzer: %s\n", what);
+        std::abort();
+    }
+}
+
+// The marker rules byte by byte, kept apart from the reader's fast path on purpose.
+std::string referenceValue(std::string_view bytes) {
+    std::string finished;  // the last line that has ended
+    std::string current;
+    bool inLine = false;  // some byte of the current line has been seen
+    bool skipping = false;
+    for (const char byte : bytes) {
+        if (!inLine && byte == '\x1a') {
+            break;
+        }
+        if (byte == '\n') {
+            finished = current;
+            current.clear();
+            inLine = skipping = false;
+            continue;
+        }
+        inLine = true;
+        if (byte == '\r' || skipping) {
+            continue;
+        }
+        if (byte == '\x1a') {
+            skipping = true;
+            continue;
+        }
+        current += byte;
+    }
+    return inLine ? current : finished;
+}
+
+bool refusedInAName(unsigned char byte) {
+    return byte < 0x20 ||
+           std::string_view("\\/:*?\"<>|").find(static_cast<char>(byte)) != std::string_view::npos;
+}
+
+bool referenceUsable(std::string_view value) {
+    for (const char byte : value) {
+        if (refusedInAName(static_cast<unsigned char>(byte))) {
+            return false;
+        }
+    }
+    return value.empty() || (value.back() != ' ' && value.back() != '.');
+}
+
+// Serves one byte string as the only file, in reads of varying sizes taken from the bytes.
+class BytesFileSystem final : public platform::FileSystem {
+  public:
+    explicit BytesFileSystem(std::string_view bytes) : bytes_(bytes) {}
+
+    platform::Path executablePath() override { return "/host/zmieniacz"; }
+    bool isDirectory(const platform::Path&) override { return false; }
+    bool exists(const platform::Path&) override { return false; }
+    std::unique_ptr<platform::InputFile> openForReading(const platform::Path&) override {
+        return std::make_unique<BytesFile>(bytes_);
+    }
+    platform::RenameResult renameFolder(const platform::Path&, const platform::Path&,
+                                        platform::NativeWindow) override {
+        return {};
+    }
+    platform::Path fromMarkerBytes(std::string_view bytes) override {
+        return platform::Path(bytes);
+    }
+    std::string toUtf8(const platform::Path& path) override { return path; }
+    bool namesIgnoreCase() const override { return false; }
+
+  private:
+    class BytesFile final : public platform::InputFile {
+      public:
+        explicit BytesFile(std::string_view bytes) : bytes_(bytes) {}
+        std::size_t read(char* buffer, std::size_t size) override {
+            const std::size_t wanted =
+                bytes_.empty() ? 0 : 1 + static_cast<unsigned char>(bytes_[at_ % bytes_.size()]);
+            const std::size_t got = std::min({size, wanted, bytes_.size() - at_});
+            bytes_.copy(buffer, got, at_);
+            at_ += got;
+            return got;
+        }
+
+      private:
+        std::string_view bytes_;
+        std::size_t at_ = 0;
+    };
+
+    std::string_view bytes_;
+};
+
+std::string feedInChunks(std::string_view bytes, std::size_t chunk) {
+    switching::MarkerParser parser;
+    for (std::size_t at = 0; at < bytes.size(); at += chunk) {
+        parser.feed(bytes.substr(at, chunk));
+    }
+    return parser.value();
+}
+
+void checkFolderName(const platform::Path& name) {
+    const platform::Path directory = "/host/";
+    const platform::Path path = directory + name;
+    require(platform::directoryOf(path) == directory && platform::fileNameOf(path) == name,
+            "a folder name is not one path component");
+    for (const char byte : name) {
+        require(!refusedInAName(static_cast<unsigned char>(byte)),
+                "a folder name holds a refused byte");
+    }
+    require(!name.empty() && name.back() != ' ' && name.back() != '.',
+            "a folder name ends with a space or a dot");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The model itself, on the cases everyone agrees on.
+    require(referenceValue("") == "", "model: empty file");
+    require(referenceValue("zima\r\n") == "zima", "model: zima CR LF");
+    require(referenceValue("zima\r\n\r\n") == "", "model: empty last line");
+    require(referenceValue("zi\rma") == "zima", "model: lone CR");
+    require(referenceValue("zima\r\n\x1alato") == "zima", "model: Ctrl+Z at a line start");
+    require(referenceValue("lato\r\nzi\x1axx") == "zi", "model: Ctrl+Z inside a line");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+
+    switching::MarkerParser whole;
+    whole.feed(bytes);
+    const std::string value = whole.value();
+    require(value == referenceValue(bytes), "the reader disagrees with the byte-wise model");
+
+    const std::size_t chunk = size == 0 ? 1 : 1 + (data[0] ^ size) % 97;
+    require(feedInChunks(bytes, chunk) == value, "chunked feeding gives another value");
+    require(feedInChunks(bytes, 1) == value, "byte-by-byte feeding gives another value");
+    BytesFileSystem files(bytes);
+    require(switching::readMarker(files, "/host/textures/!dontremove.txt") == value,
+            "readMarker gives another value");
+
+    const bool usable = switching::isUsableSeasonName(std::string_view(value));
+    require(usable == referenceUsable(value), "the name check disagrees with the rule");
+    std::wstring widened;
+    for (const char byte : value) {
+        widened += static_cast<wchar_t>(static_cast<unsigned char>(byte));
+    }
+    require(switching::isUsableSeasonName(std::wstring_view(widened)) == usable,
+            "the wide name check disagrees");
+    if (usable) {
+        const platform::Path parked = platform::asciiPath(switching::kParkedPrefix) + value;
+        for (const unsigned number : {1u, 2u, 10u, 4294967295u}) {
+            checkFolderName(switching::collisionName(parked, number));
+        }
+        require(switching::printableValue(value) == value, "a usable value is shown altered");
+    }
+    return 0;
+}
