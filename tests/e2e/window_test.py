@@ -1,0 +1,397 @@
+#!/usr/bin/env python3
+"""Window tests: the real program in a fresh copy of the sample host folder, started from another
+folder, clicked under X at the control centres the form resource gives, and the folders on disk
+checked afterwards. One case per run; exit code 77 means skipped.
+
+Needs DISPLAY (scripts/test starts Xvfb) and, for the Wine backend, WINEPREFIX (scripts/test
+prepares build/wineprefix; without it the prefix of this build tree is used)."""
+
+import argparse
+import hashlib
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+from dataclasses import dataclass
+from pathlib import Path
+
+import xwindows as x
+
+SKIP = 77
+NOTICE_CAPTION = "Komunikat"
+ACTIVE = "textures"
+PARKED = "textures_"
+MARKER = "!dontremove.txt"
+
+
+class Skipped(Exception):
+    pass
+
+
+@dataclass(frozen=True)
+class Backend:
+    name: str
+    program_name: str  # as placed in the host folder
+    title: str  # the application title: the error boxes' caption
+    launcher: tuple[str, ...]
+    tools: tuple[str, ...]
+    start_timeout: float  # the first start in a Wine prefix is slow
+
+
+BACKENDS = {
+    "linux": Backend("linux", "zmieniacz", "zmieniacz", (), (), 15),
+    "wine": Backend("wine", "Zmieniacz.exe", "Zmieniacz", ("wine",),
+                    ("wine", "wineboot", "wineserver"), 90),
+}
+
+
+class Layout:
+    """The form resource as layout_dump prints it."""
+
+    def __init__(self, dump: str):
+        data = json.loads(subprocess.run([dump], capture_output=True, text=True, check=True,
+                                         timeout=10).stdout)
+        self.form = data["form"]
+        self.controls = {control["name"]: control for control in data["controls"]}
+
+    def centre(self, name: str) -> tuple[int, int]:
+        control = self.controls[name]
+        return control["left"] + control["width"] // 2, control["top"] + control["height"] // 2
+
+
+def marker_value(folder: Path) -> str:
+    lines = (folder / MARKER).read_bytes().decode("latin-1").replace("\r\n", "\n").split("\n")
+    return lines[-2] if len(lines) > 1 and lines[-1] == "" else lines[-1]
+
+
+def set_contents(folder: Path) -> tuple:
+    """What makes a set this set, whatever its folder is called: its files and their bytes."""
+    return tuple(sorted((str(path.relative_to(folder)), hashlib.sha1(path.read_bytes()).hexdigest())
+                        for path in folder.rglob("*") if path.is_file()))
+
+
+class Host:
+    """A fresh copy of the sample host folder with the program beside the sets, arranged so that
+    a swap has work to do: the autumn set active, the winter set parked."""
+
+    def __init__(self, sample: Path, program: Path, backend: Backend):
+        self.temp = Path(tempfile.mkdtemp(prefix=f"zmieniacz-e2e-{backend.name}-"))
+        self.root = self.temp / "host"
+        self.elsewhere = self.temp / "elsewhere"  # the current directory of the program
+        self.elsewhere.mkdir()
+        shutil.copytree(sample, self.root, symlinks=True)
+        if marker_value(self.root / ACTIVE) != "zima" or (self.root / "textures_zima").exists():
+            raise AssertionError(f"{sample} no longer holds the sets this test arranges")
+        (self.root / ACTIVE).rename(self.root / "textures_zima")
+        (self.root / "textures_jesien").rename(self.root / ACTIVE)
+        self.program = self.root / backend.program_name
+        shutil.copy2(program, self.program)
+        self.initial_sets = self.sets()
+
+    def close(self) -> None:
+        shutil.rmtree(self.temp, ignore_errors=True)
+
+    def sets(self) -> dict[str, tuple]:
+        return {path.name: set_contents(path) for path in self.root.iterdir()
+                if path.is_dir() and path.name.startswith(ACTIVE)}
+
+    def tree(self) -> dict[str, tuple]:
+        """Every item under the host folder: folders by name, files with size and mtime."""
+        items = {}
+        for path in self.root.rglob("*"):
+            name = str(path.relative_to(self.root))
+            info = path.lstat()
+            items[name] = ("dir",) if path.is_dir() else ("file", info.st_size, info.st_mtime_ns)
+        return items
+
+    def expect_sets(self, renamed: dict[str, str], active_season: str) -> None:
+        """Every set is present under its expected name (renamed: old name to new), with its
+        marker inside naming the season its folder name says."""
+        expected = {renamed.get(name, name): contents
+                    for name, contents in self.initial_sets.items()}
+        actual = self.sets()
+        assert actual == expected, (f"sets on disk {sorted(actual)} differ from the expected "
+                                    f"{sorted(expected)} or their contents moved: {actual}")
+        for name in actual:
+            season = active_season if name == ACTIVE else name[len(PARKED):]
+            value = marker_value(self.root / name)
+            assert value == season, f"{name}/{MARKER} names {value!r}, expected {season!r}"
+
+
+class Program:
+    """The program started from the host's copy, in another current directory."""
+
+    def __init__(self, backend: Backend, host: Host, layout: Layout, artifacts: Path, case: str):
+        self.backend = backend
+        self.layout = layout
+        self.log = open(artifacts / f"{backend.name}-{case}.log", "wb")
+        self.process = subprocess.Popen([*backend.launcher, str(host.program)], cwd=host.elsewhere,
+                                        stdin=subprocess.DEVNULL, stdout=self.log,
+                                        stderr=subprocess.STDOUT)
+        self.main = None
+
+    def stop(self) -> None:
+        """Ends the program if a failed case left it running."""
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait(10)
+            if self.backend.name == "wine":
+                subprocess.run(["wineserver", "-k"], timeout=30, check=False)
+        self.log.close()
+
+    def windows(self) -> list[int]:
+        """The program's viewable top-level windows."""
+        return [window for window in x.windows_of(self.process.pid) if x.is_viewable(window)]
+
+    def main_window(self) -> int:
+        def started():
+            if self.process.poll() is not None:
+                raise AssertionError(f"the program exited with {self.process.returncode} "
+                                     f"before showing its window")
+            windows = self.windows()
+            return windows[0] if len(windows) == 1 else None
+
+        self.main = x.poll("the main window", started, self.backend.start_timeout)
+        return self.main
+
+    def click(self, control: str) -> None:
+        x.click(self.main, *self.layout.centre(control))
+
+    def dialog(self, caption: str, timeout: float = 15) -> int:
+        def shown():
+            for window in self.windows():
+                if window != self.main and x.title(window) == caption:
+                    return window
+            return None
+
+        return x.poll(f"a message box captioned {caption!r}", shown, timeout)
+
+    def dismiss(self, dialog: int) -> None:
+        """Clicks into the box and presses Return for its default button."""
+        box = x.geometry(dialog)
+        x.click(dialog, box.width // 2, box.height // 3)
+        x.key("Return")
+        x.poll("the message box to close", lambda: dialog not in self.windows(), 10)
+
+    def exit_code(self, timeout: float = 15) -> int:
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"the program still runs {timeout:g} s later") from None
+
+    def stays_quiet(self, seconds: float) -> None:
+        """Nothing is shown and the program does not exit for a while after an input that must
+        do nothing."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            assert self.process.poll() is None, "the program exited"
+            assert self.windows() == [self.main], "a new window appeared"
+            time.sleep(0.1)
+
+
+def swap_and_dismiss(program: Program, *options: str, screenshot: Path | None = None) -> None:
+    for option in options:
+        program.click(option)
+    program.click("Button1")
+    notice = program.dialog(NOTICE_CAPTION)
+    if screenshot:
+        x.screenshot(notice, str(screenshot))
+    program.dismiss(notice)
+
+
+# The cases. Each gets the started program and its host folder; the program's main window is
+# found before the case runs.
+
+def case_window(program: Program, host: Host, artifacts: Path) -> None:
+    """The window: client size and title as the form resource says; a screenshot for the eye."""
+    form = program.layout.form
+    window = x.geometry(program.main)
+    assert (window.width, window.height) == (form["clientWidth"], form["clientHeight"]), (
+        f"client area {window.width}x{window.height}, "
+        f"expected {form['clientWidth']}x{form['clientHeight']}")
+    assert x.title(program.main) == form["title"], f"title {x.title(program.main)!r}"
+    shot = artifacts / f"window-{program.backend.name}.png"
+
+    def painted():
+        x.screenshot(program.main, str(shot))
+        size, colours = x.tool("identify", "-format", "%wx%h %k", str(shot)).split()
+        assert size == f"{window.width}x{window.height}", f"screenshot of {size}"
+        return int(colours) > 2
+
+    x.poll("the window to be painted", painted, 10, interval=0.2)
+    x.request_close(program.main)
+    assert program.exit_code() == 0
+
+
+def case_disabled_button(program: Program, host: Host, artifacts: Path) -> None:
+    """The action button does nothing before a season is chosen; the same click works after."""
+    before = host.tree()
+    program.click("Button1")
+    program.stays_quiet(1.0)
+    assert host.tree() == before, "a click on the disabled button changed the folder"
+    swap_and_dismiss(program, "zima")
+    assert program.exit_code() == 0
+    host.expect_sets({ACTIVE: "textures_jesien", "textures_zima": ACTIVE}, "zima")
+
+
+def case_swap(program: Program, host: Host, artifacts: Path) -> None:
+    """Summer, then winter: the last choice counts; the former set is parked under its marker's
+    season, and the program ends after the notice."""
+    swap_and_dismiss(program, "lato", "zima",
+                     screenshot=artifacts / f"notice-{program.backend.name}.png")
+    assert program.exit_code() == 0, "exit code after the swap"
+    host.expect_sets({ACTIVE: "textures_jesien", "textures_zima": ACTIVE}, "zima")
+
+
+def case_missing_marker(program: Program, host: Host, artifacts: Path) -> None:
+    """A missing marker: an error box captioned with the application title, nothing renamed, the
+    window stays; once the marker is back the same press works."""
+    marker = host.root / ACTIVE / MARKER
+    saved = marker.read_bytes()
+    marker.unlink()
+    before = host.tree()
+    program.click("lato")
+    program.click("Button1")
+    error = program.dialog(program.backend.title)
+    x.screenshot(error, str(artifacts / f"error-{program.backend.name}.png"))
+    assert host.tree() == before, "the failed swap changed the folder"
+    program.dismiss(error)
+    assert program.process.poll() is None, "the program ended after the error"
+    assert program.windows() == [program.main], "the main window is gone after the error"
+    marker.write_bytes(saved)
+    program.click("Button1")
+    program.dismiss(program.dialog(NOTICE_CAPTION))
+    assert program.exit_code() == 0
+    host.expect_sets({ACTIVE: "textures_jesien", "textures_lato": ACTIVE}, "lato")
+
+
+def case_close(program: Program, host: Host, artifacts: Path) -> None:
+    """Closing the window with a season chosen but no swap leaves every folder as it was."""
+    before = host.tree()
+    program.click("lato")
+    x.request_close(program.main)
+    assert program.exit_code() == 0, "exit code after closing"
+    assert host.tree() == before, "closing the window changed the folder"
+
+
+def case_writes_no_files(program: Program, host: Host, artifacts: Path) -> None:
+    """A swap renames two folders and writes nothing: every other name, size and modification
+    time in the host folder stays, and the current directory stays empty."""
+    before = host.tree()
+    swap_and_dismiss(program, "zima")
+    assert program.exit_code() == 0
+    renamed = {ACTIVE: "textures_jesien", "textures_zima": ACTIVE}
+
+    def moved(name: str) -> str:
+        top, _, rest = name.partition(os.sep)
+        return os.path.join(renamed.get(top, top), rest) if rest else renamed.get(top, top)
+
+    expected = {moved(name): item for name, item in before.items()}
+    after = host.tree()
+    changed = sorted(name for name in after if name in expected and after[name] != expected[name])
+    assert after == expected, (f"added {sorted(set(after) - set(expected))}, missing "
+                               f"{sorted(set(expected) - set(after))}, changed {changed}")
+    assert not any(host.elsewhere.iterdir()), "files appeared in the current directory"
+
+
+def case_keyboard(program: Program, host: Host, artifacts: Path) -> None:
+    """Tab walks the controls in the form's tab order and Space operates them (FLTK: every
+    option is a tab stop; Windows walks a radio group with the arrow keys instead)."""
+    program.click("wiosna")  # gives the window and this option the keyboard focus
+    for _ in range(3):
+        x.key("Tab")
+    x.key("space")  # the fourth option
+    x.key("Tab")  # wraps around to the button, first in the order
+    x.key("space")
+    program.dismiss(program.dialog(NOTICE_CAPTION))
+    assert program.exit_code() == 0
+    host.expect_sets({ACTIVE: "textures_jesien", "textures_zima": ACTIVE}, "zima")
+
+
+CASES = {
+    "window": case_window,
+    "disabled_button": case_disabled_button,
+    "swap": case_swap,
+    "missing_marker": case_missing_marker,
+    "close": case_close,
+    "writes_no_files": case_writes_no_files,
+    "keyboard": case_keyboard,
+}
+
+
+def wine_environment(default_prefix: Path) -> None:
+    os.environ.setdefault("WINEPREFIX", str(default_prefix))
+    os.environ.setdefault("WINEDEBUG", "-all")
+    os.environ.setdefault("WINEDLLOVERRIDES", "mscoree,mshtml=")
+
+
+def prepare_wine() -> None:
+    """Boots the prefix once per test run; a booted prefix is left as it is."""
+    prefix = Path(os.environ["WINEPREFIX"])
+    if (prefix / "system.reg").exists():
+        return
+    prefix.mkdir(parents=True, exist_ok=True)
+    started = time.monotonic()
+    subprocess.run(["wineboot", "-i"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   timeout=240, check=False)
+    subprocess.run(["wineserver", "-w"], timeout=120, check=False)
+    if not (prefix / "system.reg").exists():
+        raise AssertionError(f"wineboot did not set up {prefix}")
+    print(f"booted {prefix} in {time.monotonic() - started:.0f} s")
+
+
+def check_environment(backend: Backend, program: Path) -> None:
+    if not os.environ.get("DISPLAY"):
+        raise Skipped("DISPLAY is not set: the window tests need an X server "
+                      "(scripts/test starts Xvfb)")
+    for tool in ("xdpyinfo", "xdotool", "xwininfo", "xprop", "import", *backend.tools):
+        if shutil.which(tool) is None:
+            raise Skipped(f"{tool} is not installed")
+    if subprocess.run(["xdpyinfo"], capture_output=True, timeout=10).returncode != 0:
+        raise AssertionError(f"cannot reach the X server at DISPLAY={os.environ['DISPLAY']}")
+    if not program.is_file():
+        raise Skipped(f"{program} is not built")
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--backend", choices=BACKENDS, required=True)
+    parser.add_argument("--program", type=Path, required=True)
+    parser.add_argument("--layout-dump", required=True)
+    parser.add_argument("--sample-host", type=Path, required=True)
+    parser.add_argument("--artifacts", type=Path, required=True)
+    parser.add_argument("--wine-prefix", type=Path, help="used when WINEPREFIX is not set")
+    parser.add_argument("case", choices=[*CASES, "prepare"])
+    args = parser.parse_args()
+    backend = BACKENDS[args.backend]
+    if backend.name == "wine":
+        wine_environment(args.wine_prefix or args.artifacts / "wineprefix")
+    try:
+        check_environment(backend, args.program)
+        if args.case == "prepare":
+            prepare_wine()
+            return 0
+        args.artifacts.mkdir(parents=True, exist_ok=True)
+        layout = Layout(args.layout_dump)
+        host = Host(args.sample_host, args.program, backend)
+        program = None
+        try:
+            program = Program(backend, host, layout, args.artifacts, args.case)
+            program.main_window()
+            CASES[args.case](program, host, args.artifacts)
+        finally:
+            if program is not None:
+                program.stop()
+            host.close()
+    except Skipped as reason:
+        print(f"skipped: {reason}")
+        return SKIP
+    print(f"{backend.name} {args.case}: passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
