@@ -18,7 +18,8 @@ import time
 from dataclasses import dataclass
 from pathlib import Path
 
-import xwindows as x
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import xwindows as x  # noqa: E402
 
 SKIP = 77
 NOTICE_CAPTION = "Komunikat"
@@ -299,8 +300,10 @@ def case_writes_no_files(program: Program, host: Host, artifacts: Path) -> None:
 
 def case_keyboard(program: Program, host: Host, artifacts: Path) -> None:
     """Tab walks the controls in the form's tab order and Space operates them (FLTK: every
-    option is a tab stop; Windows walks a radio group with the arrow keys instead)."""
+    option is a tab stop; Windows walks a radio group with the arrow keys instead). Escape does
+    not close the form."""
     program.click("wiosna")  # gives the window and this option the keyboard focus
+    x.key("Escape")
     for _ in range(3):
         x.key("Tab")
     x.key("space")  # the fourth option
