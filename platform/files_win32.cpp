@@ -1,0 +1,247 @@
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+
+#include <climits>
+#include <iterator>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace platform {
+namespace {
+
+// The shell's pre-Win32 codes; they overlap winerror.h values without sharing their meaning.
+constexpr int kShellDestinationIsFile = 0x7E;    // DE_FLDDESTISFILE
+constexpr int kShellDestinationIsFolder = 0x80;  // DE_FILEDESTISFLD
+constexpr int kShellCancelled = 0x75;            // DE_OPCANCELLED
+constexpr int kShellErrorOnDestination = 0x10000;
+
+bool isShellCode(int code) {
+    switch (code) {
+        case 0x71:  // DE_SAMEFILE
+        case 0x72:  // DE_MANYSRC1DEST
+        case 0x73:  // DE_DIFFDIR
+        case 0x74:  // DE_ROOTDIR
+        case kShellCancelled:
+        case 0x76:  // DE_DESTSUBTREE
+        case 0x78:  // DE_ACCESSDENIEDSRC
+        case 0x79:  // DE_PATHTOODEEP
+        case 0x7A:  // DE_MANYDEST
+        case 0x7C:  // DE_INVALIDFILES
+        case 0x7D:  // DE_DESTSAMETREE
+        case kShellDestinationIsFile:
+        case kShellDestinationIsFolder:
+        case 0x81:  // DE_FILENAMETOOLONG
+        case 0x82:  // DE_DEST_IS_CDROM
+        case 0x83:  // DE_DEST_IS_DVD
+        case 0x84:  // DE_DEST_IS_CDRECORD
+        case 0x85:  // DE_FILE_TOO_LARGE
+        case 0x86:  // DE_SRC_IS_CDROM
+        case 0x87:  // DE_SRC_IS_DVD
+        case 0x88:  // DE_SRC_IS_CDRECORD
+        case 0xB7:  // DE_ERROR_MAX, which is also ERROR_ALREADY_EXISTS
+        case 0x402:
+            return true;
+        default:
+            return (code & kShellErrorOnDestination) != 0;
+    }
+}
+
+bool meansDestinationExists(int code) {
+    return code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS ||
+           code == kShellDestinationIsFile || code == kShellDestinationIsFolder;
+}
+
+int toInt(std::size_t length) {
+    if (length > static_cast<std::size_t>(INT_MAX)) {
+        throw std::length_error("Nazwa jest za długa");
+    }
+    return static_cast<int>(length);
+}
+
+std::string narrow(std::wstring_view text) {
+    if (text.empty()) {
+        return {};
+    }
+    const int length = toInt(text.size());
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+    std::string result(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), length, result.data(), size, nullptr, nullptr);
+    return result;
+}
+
+// By hand: printf would bring the run-time's whole formatter into the executable.
+std::string hexCode(int code) {
+    std::string digits;
+    for (auto value = static_cast<unsigned>(code); value != 0 || digits.empty(); value >>= 4) {
+        digits.insert(digits.begin(), "0123456789ABCDEF"[value & 0xFu]);
+    }
+    return "0x" + digits;
+}
+
+// The system's own words for a Win32 code, in the user's language, without the final period
+// (the messages built around it add their own punctuation).
+std::string systemMessage(int code) {
+    wchar_t text[512];
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, static_cast<DWORD>(code), 0, text,
+                                        static_cast<DWORD>(std::size(text)), nullptr);
+    std::wstring_view message(text, length);
+    while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' ||
+                                message.back() == L' ' || message.back() == L'.')) {
+        message.remove_suffix(1);
+    }
+    if (message.empty()) {
+        return "błąd systemu " + std::to_string(code);
+    }
+    return narrow(message);
+}
+
+std::string renameFailureReason(int code) {
+    if (code == kShellCancelled || code == ERROR_CANCELLED) {
+        return "operacja przerwana przez użytkownika";
+    }
+    if (isShellCode(code)) {
+        return "błąd powłoki " + hexCode(code);
+    }
+    return systemMessage(code);
+}
+
+// A one-item list for SHFILEOPSTRUCTW: the path followed by two NULs.
+std::vector<wchar_t> doubleNulTerminated(const Path& path) {
+    std::vector<wchar_t> list(path.begin(), path.end());
+    list.push_back(L'\0');
+    list.push_back(L'\0');
+    return list;
+}
+
+class Handle {
+  public:
+    explicit Handle(HANDLE handle) : handle_(handle) {}
+    Handle(Handle&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
+    ~Handle() {
+        if (handle_ != nullptr) {
+            CloseHandle(handle_);
+        }
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    Handle& operator=(Handle&&) = delete;
+    HANDLE get() const { return handle_; }
+
+  private:
+    HANDLE handle_;
+};
+
+class Win32InputFile final : public InputFile {
+  public:
+    explicit Win32InputFile(Handle handle) : handle_(std::move(handle)) {}
+
+    std::size_t read(char* buffer, std::size_t size) override {
+        const DWORD wanted = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
+        DWORD got = 0;
+        if (!ReadFile(handle_.get(), buffer, wanted, &got, nullptr)) {
+            throw IoError(static_cast<int>(GetLastError()));
+        }
+        return got;
+    }
+
+  private:
+    Handle handle_;
+};
+
+class Win32FileSystem final : public FileSystem {
+  public:
+    Path executablePath() override {
+        std::vector<wchar_t> buffer(MAX_PATH);
+        for (;;) {
+            const DWORD size = static_cast<DWORD>(buffer.size());
+            const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), size);
+            if (length == 0) {
+                throw IoError(static_cast<int>(GetLastError()));
+            }
+            // A full buffer means the name was cut off (XP does not even say so).
+            if (length < size) {
+                return Path(buffer.data(), length);
+            }
+            buffer.resize(buffer.size() * 2);
+        }
+    }
+
+    bool isDirectory(const Path& path) override {
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    }
+
+    bool exists(const Path& path) override {
+        return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+
+    std::unique_ptr<InputFile> openForReading(const Path& path) override {
+        const HANDLE opened =
+            CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (opened == INVALID_HANDLE_VALUE) {
+            throw IoError(static_cast<int>(GetLastError()));
+        }
+        Handle handle(opened);  // closed on every path from here, a failed allocation included
+        return std::make_unique<Win32InputFile>(std::move(handle));
+    }
+
+    RenameResult renameFolder(const Path& from, const Path& to, NativeWindow owner) override {
+        std::vector<wchar_t> source = doubleNulTerminated(from);
+        std::vector<wchar_t> target = doubleNulTerminated(to);
+        SHFILEOPSTRUCTW operation{};
+        operation.hwnd = static_cast<HWND>(owner);
+        operation.wFunc = FO_RENAME;
+        operation.pFrom = source.data();
+        operation.pTo = target.data();
+        operation.fFlags = FOF_SIMPLEPROGRESS | FOF_RENAMEONCOLLISION;
+        operation.lpszProgressTitle = L"Trwa zmiana nazwy folderu...";
+        // The shell returns its own codes and leaves GetLastError() alone.
+        const int result = SHFileOperationW(&operation);
+
+        if (operation.fAnyOperationsAborted) {
+            return {RenameResult::Status::Failed, renameFailureReason(ERROR_CANCELLED)};
+        }
+        if (result == 0) {
+            return {RenameResult::Status::Done, {}};
+        }
+        // 0xB7 is ERROR_ALREADY_EXISTS and also the shell's "path too long"; only the disk can
+        // tell them apart, and retrying under another name would not end for the latter.
+        if (meansDestinationExists(result) && exists(to)) {
+            return {RenameResult::Status::TargetExists, renameFailureReason(result)};
+        }
+        return {RenameResult::Status::Failed, renameFailureReason(result)};
+    }
+
+    Path fromMarkerBytes(std::string_view bytes) override {
+        if (bytes.empty()) {
+            return {};
+        }
+        // An explicit length, so an embedded NUL reaches the name check instead of cutting the
+        // name short.
+        const int length = toInt(bytes.size());
+        const int size = MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, nullptr, 0);
+        Path result(static_cast<std::size_t>(size), L'\0');
+        MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, result.data(), size);
+        return result;
+    }
+
+    std::string toUtf8(const Path& path) override { return narrow(path); }
+
+    bool namesIgnoreCase() const override { return true; }
+};
+
+}  // namespace
+
+FileSystem& systemFileSystem() {
+    static Win32FileSystem fileSystem;
+    return fileSystem;
+}
+
+}  // namespace platform
