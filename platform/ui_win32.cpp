@@ -1,0 +1,488 @@
+#include <windows.h>
+// After windows.h, which it needs.
+#include <commctrl.h>
+
+#include <algorithm>
+#include <climits>
+#include <numeric>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/ui.h"
+
+namespace platform {
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"TForm1";
+constexpr int kDesignDpi = 96;
+// Control ids stay clear of IDOK and IDCANCEL, which the dialog manager sends for Enter and Esc.
+constexpr int kFirstControlId = 100;
+
+std::wstring widen(std::string_view text) {
+    if (text.empty()) {
+        return {};
+    }
+    if (text.size() > static_cast<std::size_t>(INT_MAX)) {
+        throw std::length_error("Tekst jest za długi");
+    }
+    const int length = static_cast<int>(text.size());
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
+    std::wstring result(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), length, result.data(), size);
+    return result;
+}
+
+int screenDpi() {
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : kDesignDpi;
+}
+
+class FontHandle {
+  public:
+    explicit FontHandle(HFONT font) : font_(font) {}
+    ~FontHandle() {
+        if (font_ != nullptr) {
+            DeleteObject(font_);
+        }
+    }
+    FontHandle(const FontHandle&) = delete;
+    FontHandle& operator=(const FontHandle&) = delete;
+    HFONT get() const { return font_; }
+
+  private:
+    HFONT font_;
+};
+
+// Destroys the window unless the window went first (WM_NCDESTROY calls forget()).
+class WindowHandle {
+  public:
+    WindowHandle() = default;
+    ~WindowHandle() {
+        if (window_ != nullptr) {
+            DestroyWindow(window_);
+        }
+    }
+    WindowHandle(const WindowHandle&) = delete;
+    WindowHandle& operator=(const WindowHandle&) = delete;
+    void adopt(HWND window) { window_ = window; }
+    void forget() { window_ = nullptr; }
+    HWND get() const { return window_; }
+
+  private:
+    HWND window_ = nullptr;
+};
+
+class Win32Form;
+
+class Win32Application final : public Application {
+  public:
+    Win32Application();
+
+    std::unique_ptr<Form> createMainForm(const FormLayout& layout, FormEvents& events) override;
+    void run() override;
+    void showMessage(std::string_view text, std::string_view caption, MessageIcon icon) override;
+    std::string title() const override { return title_; }
+
+    HINSTANCE instance() const { return instance_; }
+    bool isMainForm(const Win32Form* form) const { return mainForm_ == form; }
+    void formGone(const Win32Form* form) {
+        if (mainForm_ == form) {
+            mainForm_ = nullptr;
+        }
+    }
+    // The last resort for a failure that even the standard report could not show.
+    void reportUnexpected() noexcept;
+
+  private:
+    HWND mainWindow() const;
+
+    HINSTANCE instance_;
+    std::string title_;
+    std::wstring wideTitle_;
+    Win32Form* mainForm_ = nullptr;
+};
+
+class Win32Form final : public Form {
+  public:
+    Win32Form(Win32Application& application, const FormLayout& layout, FormEvents& events);
+    ~Win32Form() override;
+    Win32Form(const Win32Form&) = delete;
+    Win32Form& operator=(const Win32Form&) = delete;
+
+    bool isChecked(std::size_t control) const override {
+        return SendMessageW(controls_.at(control), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    }
+    bool isEnabled(std::size_t control) const override {
+        return IsWindowEnabled(controls_.at(control)) != FALSE;
+    }
+    void setEnabled(std::size_t control, bool enabled) override {
+        EnableWindow(controls_.at(control), enabled ? TRUE : FALSE);
+    }
+    void close() override {
+        if (window_.get() != nullptr) {
+            DestroyWindow(window_.get());
+        }
+    }
+    NativeWindow handle() const override { return window_.get(); }
+
+    HWND window() const { return window_.get(); }
+    void show();
+    void attach(HWND window) { window_.adopt(window); }
+    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+
+  private:
+    struct Bounds {
+        int left, top, width, height;
+    };
+    // The classic form scaling: edges are scaled, so neighbouring controls stay aligned.
+    Bounds scaled(const ControlLayout& control) const;
+    int scaled(int length) const { return MulDiv(length, dpi_, kDesignDpi); }
+    int textWidth(const std::wstring& text) const;
+    void createControls();
+    void onClicked(HWND control);
+    void rememberRadioStates();
+    void focusFirstControl();
+    HWND focusedPushButton() const;
+
+    Win32Application& application_;
+    const FormLayout& layout_;
+    FormEvents& events_;
+    const int dpi_;
+    FontHandle font_;
+    WindowHandle window_;  // after font_, so the controls go before their font
+    std::vector<HWND> controls_;
+    std::vector<bool> wasChecked_;
+    std::vector<HWND> tabOrder_;
+    HWND lastFocus_ = nullptr;
+};
+
+LRESULT CALLBACK formProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        auto* form = static_cast<Win32Form*>(creation->lpCreateParams);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+        form->attach(window);
+    }
+    auto* form = reinterpret_cast<Win32Form*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (form == nullptr) {
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    return form->handleMessage(message, wParam, lParam);
+}
+
+int pointsOf(const FormLayout& layout) {
+    return MulDiv(layout.fontHeight, 72, kDesignDpi);
+}
+
+Win32Form::Win32Form(Win32Application& application, const FormLayout& layout, FormEvents& events)
+    : application_(application),
+      layout_(layout),
+      events_(events),
+      dpi_(screenDpi()),
+      font_(CreateFontW(-MulDiv(pointsOf(layout), dpi_, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+                        FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                        DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                        widen(layout.fontName).c_str())),
+      controls_(layout.controls.size(), nullptr),
+      wasChecked_(layout.controls.size(), false) {
+    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+    const DWORD extendedStyle = 0;
+    RECT frame{0, 0, scaled(layout.clientWidth), scaled(layout.clientHeight)};
+    AdjustWindowRectEx(&frame, style, FALSE, extendedStyle);
+    const HWND created =
+        CreateWindowExW(extendedStyle, kWindowClass, widen(layout.title).c_str(), style,
+                        layout.left, layout.top, frame.right - frame.left, frame.bottom - frame.top,
+                        nullptr, nullptr, application.instance(), this);
+    if (created == nullptr) {
+        const DWORD error = GetLastError();
+        throw std::runtime_error("Nie udało się utworzyć okna (błąd " + std::to_string(error) +
+                                 ")");
+    }
+    try {
+        createControls();
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+Win32Form::~Win32Form() {
+    // Destroying the window now, while the form is still whole, lets WM_NCDESTROY unhook it.
+    close();
+    application_.formGone(this);
+}
+
+Win32Form::Bounds Win32Form::scaled(const ControlLayout& control) const {
+    const int left = scaled(control.left);
+    const int top = scaled(control.top);
+    return {left, top, scaled(control.left + control.width) - left,
+            scaled(control.top + control.height) - top};
+}
+
+int Win32Form::textWidth(const std::wstring& text) const {
+    HDC screen = GetDC(window_.get());
+    const HGDIOBJ previous = SelectObject(screen, font_.get());
+    SIZE size{};
+    GetTextExtentPoint32W(screen, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(screen, previous);
+    ReleaseDC(window_.get(), screen);
+    return size.cx;
+}
+
+void Win32Form::createControls() {
+    // Creation order is the z-order, which is the order the dialog manager tabs through.
+    std::vector<std::size_t> order(layout_.controls.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    auto rank = [this](std::size_t index) {
+        const int tabOrder = layout_.controls[index].tabOrder;
+        return tabOrder == kNoTabStop ? INT_MAX : tabOrder;
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return rank(a) < rank(b); });
+
+    ControlKind previousKind = ControlKind::Label;
+    bool first = true;
+    for (const std::size_t index : order) {
+        const ControlLayout& control = layout_.controls[index];
+        const std::wstring text = widen(control.text);
+        Bounds bounds = scaled(control);
+        const bool startsGroup =
+            first || control.kind != ControlKind::RadioButton || previousKind != control.kind;
+        DWORD style = WS_CHILD | WS_VISIBLE | (startsGroup ? WS_GROUP : 0) |
+                      (control.enabled ? 0 : WS_DISABLED);
+        const wchar_t* windowClass = L"BUTTON";
+        switch (control.kind) {
+            case ControlKind::Label:
+                windowClass = L"STATIC";
+                // Like the framework's label: one line, clipped, '&' shown as it is.
+                style |= SS_LEFTNOWORDWRAP | SS_NOPREFIX;
+                bounds.width = textWidth(text);
+                break;
+            case ControlKind::RadioButton:
+                // Not a tab stop until checked: the group is one stop, at its checked button.
+                style |= BS_AUTORADIOBUTTON;
+                break;
+            case ControlKind::PushButton:
+                style |= BS_PUSHBUTTON;
+                if (control.tabOrder != kNoTabStop) {
+                    style |= WS_TABSTOP;
+                }
+                break;
+        }
+        const auto id = static_cast<INT_PTR>(kFirstControlId + static_cast<int>(index));
+        controls_[index] =
+            CreateWindowExW(0, windowClass, text.c_str(), style, bounds.left, bounds.top,
+                            bounds.width, bounds.height, window_.get(), reinterpret_cast<HMENU>(id),
+                            application_.instance(), nullptr);
+        if (controls_[index] == nullptr) {
+            const DWORD error = GetLastError();
+            throw std::runtime_error("Nie udało się utworzyć kontrolki " +
+                                     std::string(control.name) + " (błąd " + std::to_string(error) +
+                                     ")");
+        }
+        SendMessageW(controls_[index], WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+        if (control.tabOrder != kNoTabStop) {
+            tabOrder_.push_back(controls_[index]);
+        }
+        previousKind = control.kind;
+        first = false;
+    }
+}
+
+void Win32Form::show() {
+    ShowWindow(window_.get(), SW_SHOWDEFAULT);
+    UpdateWindow(window_.get());
+}
+
+void Win32Form::rememberRadioStates() {
+    for (std::size_t i = 0; i < controls_.size(); ++i) {
+        if (layout_.controls[i].kind != ControlKind::RadioButton) {
+            continue;
+        }
+        wasChecked_[i] = isChecked(i);
+        const LONG_PTR style = GetWindowLongPtrW(controls_[i], GWL_STYLE);
+        const LONG_PTR wanted = wasChecked_[i] ? style | WS_TABSTOP : style & ~LONG_PTR{WS_TABSTOP};
+        if (wanted != style) {
+            SetWindowLongPtrW(controls_[i], GWL_STYLE, wanted);
+        }
+    }
+}
+
+void Win32Form::onClicked(HWND window) {
+    const auto found = std::find(controls_.begin(), controls_.end(), window);
+    if (window == nullptr || found == controls_.end()) {
+        return;
+    }
+    const auto index = static_cast<std::size_t>(found - controls_.begin());
+    switch (layout_.controls[index].kind) {
+        case ControlKind::Label:
+            return;
+        case ControlKind::RadioButton: {
+            // The button reports every click, and Windows also reports focus arriving on an
+            // unchecked one; only a change to checked is an event.
+            const bool becameChecked = isChecked(index) && !wasChecked_[index];
+            rememberRadioStates();
+            if (!becameChecked) {
+                return;
+            }
+            break;
+        }
+        case ControlKind::PushButton:
+            break;
+    }
+    application_.dispatch(events_, index);
+}
+
+HWND Win32Form::focusedPushButton() const {
+    const HWND focus = GetFocus();
+    for (std::size_t i = 0; i < controls_.size(); ++i) {
+        if (controls_[i] == focus && layout_.controls[i].kind == ControlKind::PushButton &&
+            IsWindowEnabled(focus)) {
+            return focus;
+        }
+    }
+    return nullptr;
+}
+
+void Win32Form::focusFirstControl() {
+    if (lastFocus_ != nullptr && IsChild(window_.get(), lastFocus_) &&
+        IsWindowEnabled(lastFocus_)) {
+        SetFocus(lastFocus_);
+        return;
+    }
+    for (const HWND control : tabOrder_) {
+        if (IsWindowEnabled(control)) {
+            SetFocus(control);
+            return;
+        }
+    }
+    SetFocus(window_.get());
+}
+
+LRESULT Win32Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+    const HWND window = window_.get();
+    try {
+        switch (message) {
+            case WM_COMMAND:
+                if (HIWORD(wParam) == BN_CLICKED) {
+                    HWND source = reinterpret_cast<HWND>(lParam);
+                    // The dialog manager turns Enter into IDOK; as in the framework, Enter
+                    // presses the focused push button.
+                    if (source == nullptr && LOWORD(wParam) == IDOK) {
+                        source = focusedPushButton();
+                    }
+                    onClicked(source);
+                    return 0;
+                }
+                break;
+            case WM_ACTIVATE:
+                // A plain window gives the focus to itself; keep it on a control, as a dialog
+                // does, so the keyboard works after a message box too.
+                if (LOWORD(wParam) == WA_INACTIVE) {
+                    const HWND focus = GetFocus();
+                    if (IsChild(window, focus)) {
+                        lastFocus_ = focus;
+                    }
+                } else if (HIWORD(wParam) == 0) {
+                    focusFirstControl();
+                }
+                return 0;
+            case WM_DESTROY:
+                if (application_.isMainForm(this)) {
+                    PostQuitMessage(0);
+                }
+                return 0;
+            case WM_NCDESTROY:
+                SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+                window_.forget();
+                application_.formGone(this);
+                break;
+            default:
+                break;
+        }
+    } catch (...) {
+        application_.reportUnexpected();
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+Win32Application::Win32Application() : instance_(GetModuleHandleW(nullptr)) {
+    try {
+        FileSystem& files = systemFileSystem();
+        title_ = defaultApplicationTitle(files.toUtf8(fileNameOf(files.executablePath())));
+        wideTitle_ = widen(title_);
+    } catch (const std::exception&) {
+        // Without a title the message boxes show the system's default caption.
+    }
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = CS_DBLCLKS;
+    windowClass.lpfnWndProc = formProcedure;
+    windowClass.hInstance = instance_;
+    windowClass.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+    windowClass.lpszClassName = kWindowClass;
+    if (RegisterClassExW(&windowClass) == 0) {
+        const DWORD error = GetLastError();
+        throw std::runtime_error("Nie udało się zarejestrować klasy okna (błąd " +
+                                 std::to_string(error) + ")");
+    }
+}
+
+HWND Win32Application::mainWindow() const {
+    return mainForm_ != nullptr ? mainForm_->window() : nullptr;
+}
+
+std::unique_ptr<Form> Win32Application::createMainForm(const FormLayout& layout,
+                                                       FormEvents& events) {
+    auto form = std::make_unique<Win32Form>(*this, layout, events);
+    mainForm_ = form.get();
+    return form;
+}
+
+void Win32Application::run() {
+    if (mainForm_ == nullptr) {
+        return;
+    }
+    mainForm_->show();
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        const HWND main = mainWindow();
+        if (main != nullptr && IsDialogMessageW(main, &message)) {
+            continue;
+        }
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+void Win32Application::showMessage(std::string_view text, std::string_view caption,
+                                   MessageIcon icon) {
+    const UINT type = icon == MessageIcon::Information ? UINT{MB_OK | MB_ICONINFORMATION}
+                                                       : UINT{MB_OK | MB_ICONERROR};
+    MessageBoxW(mainWindow(), widen(text).c_str(), widen(caption).c_str(), type);
+}
+
+void Win32Application::reportUnexpected() noexcept {
+    MessageBoxW(mainWindow(), L"Nieznany błąd.", wideTitle_.empty() ? nullptr : wideTitle_.c_str(),
+                MB_OK | MB_ICONERROR);
+}
+
+}  // namespace
+
+std::unique_ptr<Application> createApplication() {
+    // First of all: the program sits among other people's DLLs, so nothing the shell loads later
+    // may come from the program directory.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    return std::make_unique<Win32Application>();
+}
+
+}  // namespace platform
