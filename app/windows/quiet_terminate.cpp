@@ -1,0 +1,12 @@
+// MinGW only. The run-time's default terminate handler writes the demangled type of the
+// exception to stderr, which a GUI program does not have, and brings the demangler and printf
+// with it, about a third of Zmieniacz.exe. Defined here, it leaves them out; the program ends
+// the same way.
+#include <cstdlib>
+#include <exception>
+
+namespace __gnu_cxx {
+void __verbose_terminate_handler() {
+    std::abort();
+}
+}  // namespace __gnu_cxx
