@@ -1,0 +1,261 @@
+// The Win32 file layer against a real file system and the real shell, in a temporary folder.
+// Cross-compiled with the Windows tree; the Linux tree's CTest runs it under Wine. Prints every
+// failed check and exits with 1 when there was one.
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace {
+
+using platform::Path;
+using platform::RenameResult;
+
+int checks = 0;
+int failures = 0;
+
+void check(bool ok, const std::string& what) {
+    ++checks;
+    if (!ok) {
+        ++failures;
+        std::printf("FAIL: %s\n", what.c_str());
+    }
+}
+
+platform::FileSystem& files() {
+    return platform::systemFileSystem();
+}
+
+std::string shown(const Path& path) {
+    return files().toUtf8(path);
+}
+
+void writeFile(const Path& path, const std::string& bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    const bool ok =
+        file != INVALID_HANDLE_VALUE &&
+        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+        written == bytes.size();
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+    }
+    check(ok, "test setup: write " + shown(path));
+}
+
+std::string readAll(const Path& path, std::size_t chunk) {
+    const auto file = files().openForReading(path);
+    std::string content;
+    std::vector<char> buffer(chunk);
+    for (;;) {
+        const std::size_t got = file->read(buffer.data(), buffer.size());
+        if (got == 0) {
+            return content;
+        }
+        content.append(buffer.data(), got);
+    }
+}
+
+// A fresh folder under %TEMP%, removed with everything in it at the end.
+class TemporaryFolder {
+  public:
+    TemporaryFolder() {
+        wchar_t temp[MAX_PATH + 1];
+        const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+        path_ = Path(temp, length) + L"files_win32_check_" +
+                std::to_wstring(GetCurrentProcessId()) + L"\\";
+        CreateDirectoryW(path_.c_str(), nullptr);
+    }
+    ~TemporaryFolder() {
+        std::vector<wchar_t> list(path_.begin(), path_.end() - 1);
+        list.push_back(L'\0');
+        list.push_back(L'\0');
+        SHFILEOPSTRUCTW removal{};
+        removal.wFunc = FO_DELETE;
+        removal.pFrom = list.data();
+        removal.fFlags = FOF_NO_UI;
+        SHFileOperationW(&removal);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    Path operator/(const wchar_t* name) const { return path_ + name; }
+    Path folder(const wchar_t* name, const std::string& marker) const {
+        const Path path = path_ + name;
+        CreateDirectoryW(path.c_str(), nullptr);
+        writeFile(path + L"\\!dontremove.txt", marker);
+        return path;
+    }
+
+  private:
+    Path path_;
+};
+
+std::string contentOr(const Path& path, const std::string& fallback) {
+    try {
+        return readAll(path, 4096);
+    } catch (const platform::IoError&) {
+        return fallback;
+    }
+}
+
+void executablePathNamesThisProgram() {
+    const Path path = files().executablePath();
+    const Path name = platform::fileNameOf(path);
+    check(CompareStringOrdinal(name.c_str(), -1, L"files_win32_check.exe", -1, TRUE) == CSTR_EQUAL,
+          "executablePath ends in files_win32_check.exe: " + shown(path));
+    check(files().isDirectory(platform::directoryOf(path)),
+          "the executable's directory is a directory: " + shown(path));
+}
+
+void kindsOfItems(const TemporaryFolder& temp) {
+    const Path folder = temp.folder(L"kinds", "lato");
+    struct Case {
+        Path path;
+        bool isDirectory, exists;
+    };
+    const Case cases[] = {
+        {folder, true, true},
+        {folder + L"\\!dontremove.txt", false, true},
+        {temp / L"missing", false, false},
+        {temp / L"missing\\deeper", false, false},
+        {temp / L"KINDS", true, true},  // the core relies on names ignoring case
+    };
+    for (const Case& item : cases) {
+        check(files().isDirectory(item.path) == item.isDirectory,
+              "isDirectory(" + shown(item.path) + ")");
+        check(files().exists(item.path) == item.exists, "exists(" + shown(item.path) + ")");
+    }
+    check(files().namesIgnoreCase(), "names ignore case");
+}
+
+void openFailuresCarryTheSystemCode(const TemporaryFolder& temp) {
+    const Path folder = temp.folder(L"open", "zima");
+    struct Case {
+        Path path;
+        int code;
+        const char* what;
+    };
+    const Case cases[] = {
+        {temp / L"open\\absent.txt", ERROR_FILE_NOT_FOUND, "a missing file"},
+        {temp / L"absent\\!dontremove.txt", ERROR_PATH_NOT_FOUND, "a file in a missing folder"},
+        {folder, ERROR_ACCESS_DENIED, "a folder"},
+    };
+    for (const Case& item : cases) {
+        int code = 0;
+        try {
+            files().openForReading(item.path);
+        } catch (const platform::IoError& error) {
+            code = error.code();
+        }
+        check(code == item.code, std::string("opening ") + item.what + " fails with " +
+                                     std::to_string(item.code) + ", got " + std::to_string(code));
+    }
+}
+
+void readsWholeFilesInAnyChunkSize(const TemporaryFolder& temp) {
+    std::string bytes;
+    for (int i = 0; i < 100000; ++i) {
+        bytes.push_back(static_cast<char>(i * 7 % 251));
+    }
+    bytes[5000] = '\0';
+    const Path path = temp / L"big.bin";
+    writeFile(path, bytes);
+    for (const std::size_t chunk : {std::size_t{1}, std::size_t{4096}, std::size_t{1} << 20}) {
+        check(readAll(path, chunk) == bytes, "reading in chunks of " + std::to_string(chunk));
+    }
+
+    // The host may hold the file open for writing; the marker must still be readable.
+    HANDLE writer = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    check(writer != INVALID_HANDLE_VALUE, "test setup: open for writing");
+    check(contentOr(path, "") == bytes, "reading a file another program writes to");
+    CloseHandle(writer);
+}
+
+void renames(const TemporaryFolder& temp) {
+    {
+        const Path from = temp.folder(L"textures", "zima");
+        const Path to = temp / L"textures_zima";
+        const RenameResult result = files().renameFolder(from, to, nullptr);
+        check(result.done() && result.reason.empty(), "rename to a free name is done");
+        check(files().isDirectory(to) && !files().exists(from), "the folder moved on disk");
+        check(contentOr(to + L"\\!dontremove.txt", "") == "zima", "its content moved with it");
+    }
+    // Never replace: the shell either refuses (Wine: 183) or picks "name (2)" itself.
+    struct Collision {
+        const wchar_t* source;
+        const wchar_t* target;
+        bool targetIsFolder;
+    };
+    const Collision collisions[] = {
+        {L"textures2", L"textures_lato", true},
+        {L"textures3", L"textures_jesien", false},
+    };
+    for (const Collision& collision : collisions) {
+        const Path from = temp.folder(collision.source, "moved");
+        Path to = temp / collision.target;
+        Path targetContent = to;
+        if (collision.targetIsFolder) {
+            temp.folder(collision.target, "already there");
+            targetContent += L"\\!dontremove.txt";
+        } else {
+            writeFile(to, "already there");
+        }
+        const RenameResult result = files().renameFolder(from, to, nullptr);
+        const std::string what = "renaming onto an existing " +
+                                 std::string(collision.targetIsFolder ? "folder" : "file");
+        check(contentOr(targetContent, "") == "already there", what + " leaves it alone");
+        if (result.status == RenameResult::Status::TargetExists) {
+            check(files().isDirectory(from), what + ": refused, the source stays in place");
+        } else {
+            check(result.done() && !files().exists(from) && files().isDirectory(to + L" (2)"),
+                  what + " is refused or renamed aside, status " +
+                      std::to_string(static_cast<int>(result.status)) + ": " + result.reason);
+        }
+    }
+    {
+        const Path from = temp / L"absent";
+        const RenameResult result = files().renameFolder(from, temp / L"textures_x", nullptr);
+        check(result.status == RenameResult::Status::Failed,
+              "renaming a missing folder fails, status " +
+                  std::to_string(static_cast<int>(result.status)));
+        const std::string& reason = result.reason;
+        check(!reason.empty() && reason.back() != '.' && reason.back() != '\n' &&
+                  reason.back() != '\r',
+              "the failure has a reason without a final period or line end: \"" + reason + "\"");
+        check(!files().exists(temp / L"textures_x"), "nothing appears under the target name");
+    }
+}
+
+void markerBytesAndUtf8() {
+    check(files().fromMarkerBytes("lato") == L"lato", "ASCII marker bytes stay as they are");
+    check(files().fromMarkerBytes("").empty(), "an empty marker value gives an empty name");
+    const Path withNul = files().fromMarkerBytes(std::string_view("zi\0ma", 5));
+    check(withNul.size() == 5 && withNul[2] == L'\0',
+          "an embedded NUL survives, so the name check can refuse it");
+    check(files().toUtf8(L"Dzia\u0142aj \u017Ar\u00F3d\u0142o") == "Działaj źródło",
+          "paths come out as UTF-8");
+}
+
+}  // namespace
+
+int main() {
+    {
+        TemporaryFolder temp;
+        executablePathNamesThisProgram();
+        kindsOfItems(temp);
+        openFailuresCarryTheSystemCode(temp);
+        readsWholeFilesInAnyChunkSize(temp);
+        renames(temp);
+        markerBytesAndUtf8();
+    }
+    std::printf("%d checks, %d failed\n", checks, failures);
+    return failures == 0 ? 0 : 1;
+}

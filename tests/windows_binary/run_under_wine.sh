@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Runs a cross-compiled check program under Wine, in WINEPREFIX or else in the given prefix
+# (booted on first use, which takes about 40 s).
+# Usage: run_under_wine.sh program.exe default-prefix
+set -euo pipefail
+
+exe=${1:?usage: run_under_wine.sh program.exe default-prefix}
+default_prefix=${2:?usage: run_under_wine.sh program.exe default-prefix}
+
+if [ ! -f "$exe" ]; then
+  echo "FAIL: $exe does not exist; build it first: cmake --preset windows && cmake --build --preset windows" >&2
+  exit 1
+fi
+if ! command -v wine >/dev/null; then
+  echo "FAIL: wine not found (Debian packages wine and wine64)" >&2
+  exit 1
+fi
+
+export WINEPREFIX=${WINEPREFIX:-$default_prefix}
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  mkdir -p "$WINEPREFIX"
+  wineboot -i >/dev/null 2>&1 || true
+  wineserver -w
+fi
+exec wine "$exe"
