@@ -1,5 +1,6 @@
 #include "switching/marker.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -10,14 +11,14 @@ constexpr char kLineFeed = '\n';
 constexpr char kCarriageReturn = '\r';
 constexpr char kEndOfFile = '\x1a';
 
-// The last two line ends of [begin, end), found forward with memchr, which is vectorised where a
-// backward byte loop is not.
 struct LastLineEnds {
     const char* previous = nullptr;
     const char* last = nullptr;
 };
 
-LastLineEnds findLastLineEnds(const char* begin, const char* end) {
+// The last two line ends of [begin, end), found forward with memchr, which is vectorised where a
+// backward byte loop is not.
+LastLineEnds scanForward(const char* begin, const char* end) {
     LastLineEnds found;
     for (const char* at = begin; at != end;) {
         const auto* hit = static_cast<const char*>(
@@ -28,6 +29,28 @@ LastLineEnds findLastLineEnds(const char* begin, const char* end) {
         found.previous = found.last;
         found.last = hit;
         at = hit + 1;
+    }
+    return found;
+}
+
+// The same, searched from the end in windows that double in size: a chunk of short lines costs
+// only its tail, a long line still one pass.
+LastLineEnds findLastLineEnds(const char* begin, const char* end) {
+    LastLineEnds found;
+    std::size_t window = 256;
+    for (const char* windowEnd = end; windowEnd != begin; window *= 2) {
+        const char* windowBegin =
+            windowEnd - std::min(window, static_cast<std::size_t>(windowEnd - begin));
+        const LastLineEnds inWindow = scanForward(windowBegin, windowEnd);
+        if (found.last == nullptr) {
+            found = inWindow;
+        } else if (inWindow.last != nullptr) {
+            found.previous = inWindow.last;
+        }
+        if (found.previous != nullptr) {
+            return found;
+        }
+        windowEnd = windowBegin;
     }
     return found;
 }
@@ -121,7 +144,8 @@ std::string readMarker(platform::FileSystem& files, const platform::Path& path) 
         }
         parser.feed({buffer.data(), got});
     }
-    return parser.value();
+    // Moved out: the value can be as long as the file.
+    return std::move(parser).value();
 }
 
 }  // namespace switching

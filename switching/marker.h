@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/files.h"
 
@@ -16,7 +17,8 @@ class MarkerParser {
     void feed(std::string_view chunk);
     // True once a Ctrl+Z at the start of a line has ended the file.
     bool ended() const { return ended_; }
-    const std::string& value() const { return line_; }
+    const std::string& value() const& { return line_; }
+    std::string value() && { return std::move(line_); }
 
   private:
     void feedBytewise(std::string_view chunk);
