@@ -1,5 +1,6 @@
 // The FLTK 1.3 backend: the main form as one Fl_Window built from the layout data, and FLTK's
 // common dialogs as message boxes.
+
 // Ours first: FLTK's headers bring in Xlib, whose macros (Status) would break them.
 #include "platform/ui.h"
 

@@ -128,7 +128,8 @@ class Program:
     def __init__(self, backend: Backend, host: Host, layout: Layout, artifacts: Path, case: str):
         self.backend = backend
         self.layout = layout
-        self.log = open(artifacts / f"{backend.name}-{case}.log", "wb")
+        self.log_path = artifacts / f"{backend.name}-{case}.log"
+        self.log = open(self.log_path, "wb")
         self.process = subprocess.Popen([*backend.launcher, str(host.program)], cwd=host.elsewhere,
                                         stdin=subprocess.DEVNULL, stdout=self.log,
                                         stderr=subprocess.STDOUT)
@@ -141,7 +142,8 @@ class Program:
             self.process.wait(10)
             if self.backend.name == "wine":
                 subprocess.run(["wineserver", "-k"], timeout=30, check=False)
-        self.log.close()
+        if not self.log.closed:
+            self.log.close()
 
     def windows(self) -> list[int]:
         """The program's viewable top-level windows."""
@@ -385,6 +387,12 @@ def main() -> int:
             program = Program(backend, host, layout, args.artifacts, args.case)
             program.main_window()
             CASES[args.case](program, host, args.artifacts)
+        except Exception:
+            if program is not None:
+                program.stop()
+                output = program.log_path.read_text(errors="replace")
+                print(f"the program's output:\n{output}" if output else "no program output")
+            raise
         finally:
             if program is not None:
                 program.stop()
