@@ -84,8 +84,16 @@ class MarkerFolder {
     fs::path root_;
 };
 
-std::string readerValue(const std::string& path) {
+switching::MarkerValue readerValue(const std::string& path) {
     return switching::readMarker(platform::systemFileSystem(), path);
+}
+
+// What the reader keeps of the file's last line.
+bool isExpectedValue(const switching::MarkerValue& value, const MarkerFile& file) {
+    const std::size_t lineText = file.lineLength == 0 ? file.size : file.lineLength - 2;
+    const bool truncated = lineText > switching::kMaxMarkerValueBytes;
+    return value.truncated == truncated &&
+           value.text.size() == (truncated ? switching::kMaxMarkerValueBytes : lineText);
 }
 
 // The least any reader of the marker has to do: read every byte and find the line ends.
@@ -161,9 +169,9 @@ long peakKiB(const std::string& reader, const std::string& path) {
 
 void readWithReader(benchmark::State& state, const MarkerFile& file, const std::string& path) {
     for (auto _ : state) {
-        std::string value = readerValue(path);
-        benchmark::DoNotOptimize(value.data());
-        if (value.size() != (file.lineLength == 0 ? file.size : file.lineLength - 2)) {
+        const switching::MarkerValue value = readerValue(path);
+        benchmark::DoNotOptimize(value.text.data());
+        if (!isExpectedValue(value, file)) {
             state.SkipWithError("the reader returned a value of the wrong length");
             return;
         }
@@ -185,7 +193,7 @@ void scanLineEnds(benchmark::State& state, const MarkerFile& file, const std::st
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--peak-child") == 0) {
         if (std::strcmp(argv[2], "reader") == 0) {
-            benchmark::DoNotOptimize(readerValue(argv[3]).size());
+            benchmark::DoNotOptimize(readerValue(argv[3]).text.size());
         } else {
             benchmark::DoNotOptimize(baselineLineEnds(argv[3]));
         }

@@ -60,14 +60,31 @@ LastLineEnds findLastLineEnds(const char* begin, const char* end) {
 void MarkerParser::startLineIfNeeded() {
     if (atLineStart_) {
         line_.clear();
+        truncated_ = false;
         atLineStart_ = false;
     }
 }
 
+void MarkerParser::endLine() {
+    atLineStart_ = true;
+    skippingToLineEnd_ = false;
+}
+
+// Appends text, CR dropped, to the current line until the limit. Past it only one more byte of
+// text is looked for, to know the line is longer; its other bytes are left to the line-end scan.
 void MarkerParser::appendText(std::string_view text) {
     while (!text.empty()) {
-        const auto cr = text.find(kCarriageReturn);
-        line_.append(text.substr(0, cr));
+        const std::size_t room = kMaxMarkerValueBytes - line_.size();
+        const std::string_view window = text.substr(0, room + 1);
+        const auto cr = window.find(kCarriageReturn);
+        const std::string_view segment = window.substr(0, cr);
+        if (segment.size() > room) {
+            line_.append(segment.substr(0, room));
+            truncated_ = true;
+            skippingToLineEnd_ = true;
+            return;
+        }
+        line_.append(segment);
         if (cr == std::string_view::npos) {
             return;
         }
@@ -76,64 +93,67 @@ void MarkerParser::appendText(std::string_view text) {
 }
 
 void MarkerParser::feed(std::string_view chunk) {
-    if (ended_ || chunk.empty()) {
+    while (!ended_ && !chunk.empty()) {
+        if (skippingToLineEnd_) {
+            const auto* lineEnd =
+                static_cast<const char*>(std::memchr(chunk.data(), kLineFeed, chunk.size()));
+            if (lineEnd == nullptr) {
+                return;
+            }
+            endLine();
+            chunk.remove_prefix(static_cast<std::size_t>(lineEnd - chunk.data()) + 1);
+            continue;
+        }
+        // Ctrl+Z is rare; the bytes before the first one hold none, so only the text of their
+        // last line matters, since every earlier line is replaced by a later one. That keeps long
+        // files at memchr speed.
+        const auto* endOfFile =
+            static_cast<const char*>(std::memchr(chunk.data(), kEndOfFile, chunk.size()));
+        if (endOfFile == nullptr) {
+            feedWithoutEndOfFile(chunk);
+            return;
+        }
+        const auto before = static_cast<std::size_t>(endOfFile - chunk.data());
+        feedWithoutEndOfFile(chunk.substr(0, before));
+        if (atLineStart_) {
+            ended_ = true;
+            return;
+        }
+        skippingToLineEnd_ = true;
+        chunk.remove_prefix(before + 1);
+    }
+}
+
+// Bytes without Ctrl+Z, fed while the current line's text still counts.
+void MarkerParser::feedWithoutEndOfFile(std::string_view text) {
+    if (text.empty()) {
         return;
     }
-    // Ctrl+Z is rare; without it, only the text of the chunk's last line matters, since every
-    // earlier line is replaced by a later one. That keeps long files at memchr speed.
-    if (std::memchr(chunk.data(), kEndOfFile, chunk.size()) != nullptr) {
-        feedBytewise(chunk);
-        return;
-    }
-    const char* begin = chunk.data();
-    const char* end = begin + chunk.size();
+    const char* begin = text.data();
+    const char* end = begin + text.size();
     const auto [previousLineEnd, lastLineEnd] = findLastLineEnds(begin, end);
     if (lastLineEnd == nullptr) {
         startLineIfNeeded();
-        if (!skippingToLineEnd_) {
-            appendText(chunk);
-        }
+        appendText(text);
         return;
     }
     if (previousLineEnd != nullptr) {
-        line_.clear();
+        atLineStart_ = true;
+        startLineIfNeeded();
         appendText(
             {previousLineEnd + 1, static_cast<std::size_t>(lastLineEnd - previousLineEnd - 1)});
     } else {
         startLineIfNeeded();
-        if (!skippingToLineEnd_) {
-            appendText({begin, static_cast<std::size_t>(lastLineEnd - begin)});
-        }
+        appendText({begin, static_cast<std::size_t>(lastLineEnd - begin)});
     }
-    skippingToLineEnd_ = false;
-    atLineStart_ = true;
+    endLine();
     if (lastLineEnd + 1 != end) {
         startLineIfNeeded();
         appendText({lastLineEnd + 1, static_cast<std::size_t>(end - lastLineEnd - 1)});
     }
 }
 
-void MarkerParser::feedBytewise(std::string_view chunk) {
-    for (const char byte : chunk) {
-        if (atLineStart_ && byte == kEndOfFile) {
-            ended_ = true;
-            return;
-        }
-        startLineIfNeeded();
-        if (byte == kLineFeed) {
-            atLineStart_ = true;
-            skippingToLineEnd_ = false;
-        } else if (skippingToLineEnd_ || byte == kCarriageReturn) {
-            continue;
-        } else if (byte == kEndOfFile) {
-            skippingToLineEnd_ = true;
-        } else {
-            line_.push_back(byte);
-        }
-    }
-}
-
-std::string readMarker(platform::FileSystem& files, const platform::Path& path) {
+MarkerValue readMarker(platform::FileSystem& files, const platform::Path& path) {
     const auto file = files.openForReading(path);
     MarkerParser parser;
     std::array<char, 64 * 1024> buffer;
@@ -144,8 +164,7 @@ std::string readMarker(platform::FileSystem& files, const platform::Path& path) 
         }
         parser.feed({buffer.data(), got});
     }
-    // Moved out: the value can be as long as the file.
-    return std::move(parser).value();
+    return std::move(parser).result();
 }
 
 }  // namespace switching

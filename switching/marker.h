@@ -1,6 +1,7 @@
 // The marker file "!dontremove.txt": its last line names the season of its set.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -9,29 +10,49 @@
 
 namespace switching {
 
+// The most text of a line the reader keeps. The value only ends one folder name, which no file
+// system allows longer than 255 bytes or UTF-16 units; this leaves room for 255 characters in
+// any 8-bit code page or UTF-8, plus margin.
+inline constexpr std::size_t kMaxMarkerValueBytes = 1024;
+
+struct MarkerValue {
+    std::string text;  // at most kMaxMarkerValueBytes bytes
+    // The line's text was longer than kMaxMarkerValueBytes; text holds its beginning.
+    bool truncated = false;
+
+    bool operator==(const MarkerValue&) const = default;
+};
+
 // Splits marker bytes into lines, fed in chunks of any size, and keeps only the line read most
 // recently. LF or CR LF ends a line; any other CR is dropped; Ctrl+Z at the start of a line ends
-// the file, inside a line it ends that line's text.
+// the file, inside a line it ends that line's text. Of a line's text only the first
+// kMaxMarkerValueBytes bytes are kept, so memory stays bounded for a line of any length.
 class MarkerParser {
   public:
     void feed(std::string_view chunk);
     // True once a Ctrl+Z at the start of a line has ended the file.
     bool ended() const { return ended_; }
     const std::string& value() const& { return line_; }
-    std::string value() && { return std::move(line_); }
+    // Whether the last line's text was longer than value().
+    bool truncated() const { return truncated_; }
+    MarkerValue result() && { return {std::move(line_), truncated_}; }
 
   private:
-    void feedBytewise(std::string_view chunk);
+    void feedWithoutEndOfFile(std::string_view text);
     void appendText(std::string_view text);
     void startLineIfNeeded();
+    void endLine();
 
     std::string line_;  // the current line, which is the last line read so far
+    bool truncated_ = false;
     bool atLineStart_ = true;
+    // Nothing up to the next line end can change the value: after a Ctrl+Z inside the line or
+    // once its text is over the limit.
     bool skippingToLineEnd_ = false;
     bool ended_ = false;
 };
 
 // Reads the value of the marker file at path. Throws platform::IoError.
-std::string readMarker(platform::FileSystem& files, const platform::Path& path);
+MarkerValue readMarker(platform::FileSystem& files, const platform::Path& path);
 
 }  // namespace switching

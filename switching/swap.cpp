@@ -13,6 +13,45 @@ namespace {
 using platform::Path;
 using platform::RenameResult;
 
+// How much of an over-long marker value the refusal shows.
+constexpr std::size_t kShownValueBytes = 64;
+
+// The first count bytes of text. POSIX names are UTF-8, so there the cut steps back over a
+// sequence it would split; a Windows code page has no such rule to go by.
+std::string_view leadingBytes(std::string_view text, std::size_t count) {
+    if (text.size() <= count) {
+        return text;
+    }
+    std::size_t cut = count;
+    if constexpr (sizeof(platform::PathChar) == 1) {
+        for (std::size_t back = 1; back <= 3 && back <= cut; ++back) {
+            const auto byte = static_cast<unsigned char>(text[cut - back]);
+            if ((byte & 0xC0) == 0x80) {
+                continue;
+            }
+            const std::size_t length = byte < 0xC0 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+            if (length > back) {
+                cut -= back;
+            }
+            break;
+        }
+    }
+    return text.substr(0, cut);
+}
+
+// The refusal of a marker value that cannot end a folder name; control bytes are shown as "?".
+SwapError unusableMarkerValue(platform::FileSystem& files, const MarkerValue& marker) {
+    std::string shown;
+    if (marker.truncated) {
+        const std::string_view start = leadingBytes(marker.text, kShownValueBytes);
+        shown = files.toUtf8(files.fromMarkerBytes(printableValue(start))) + "…";
+    } else {
+        shown = files.toUtf8(files.fromMarkerBytes(printableValue(marker.text)));
+    }
+    return SwapError("Plik " + files.toUtf8(activeMarkerPath()) +
+                     " podaje nieprawidłową porę roku: „" + shown + "”");
+}
+
 bool asciiEqualIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
@@ -145,13 +184,15 @@ void requireActiveFolder(platform::FileSystem& files, const Path& programDirecto
 SwapOutcome swapSets(platform::FileSystem& files, const Path& programDirectory,
                      std::string_view chosenKey, const RenameFunction& rename) {
     Swap swap(files, programDirectory, rename);
-    const std::string currentKey = readMarker(files, swap.inDirectory(activeMarkerPath()));
+    const MarkerValue marker = readMarker(files, swap.inDirectory(activeMarkerPath()));
+    const std::string& currentKey = marker.text;
+    // An over-long value is refused before it is converted or tried as a name.
+    if (marker.truncated || !isUsableSeasonName(std::string_view(currentKey))) {
+        throw unusableMarkerValue(files, marker);
+    }
     const Path currentName = files.fromMarkerBytes(currentKey);
-    if (!isUsableSeasonName(std::string_view(currentKey)) ||
-        !isUsableSeasonName(std::basic_string_view<platform::PathChar>(currentName))) {
-        throw SwapError("Plik " + files.toUtf8(activeMarkerPath()) +
-                        " podaje nieprawidłową porę roku: „" +
-                        files.toUtf8(files.fromMarkerBytes(printableValue(currentKey))) + "”");
+    if (!isUsableSeasonName(std::basic_string_view<platform::PathChar>(currentName))) {
+        throw unusableMarkerValue(files, marker);
     }
 
     const bool sameSeason = files.namesIgnoreCase() ? asciiEqualIgnoringCase(currentKey, chosenKey)

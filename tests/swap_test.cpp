@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "switching/marker.h"
 #include "switching/notice.h"
 #include "tests/support/headless_ui.h"
 #include "tests/support/host_folder.h"
@@ -210,6 +211,47 @@ TEST_F(Swap, MarkerValuesThatWouldSteerThePathAreRefused) {
                       "”.");
         EXPECT_EQ(files.renames, 0);
         EXPECT_EQ(host.tree().at("textures"), set("winter", marker));
+    }
+}
+
+// A value longer than any folder name is refused whole, showing its first 64 bytes; on POSIX
+// the cut never splits a UTF-8 character.
+TEST_F(Swap, OverLongMarkerValueIsRefusedShowingItsStart) {
+    const std::string over(switching::kMaxMarkerValueBytes + 1, 'x');
+    auto repeated = [](const std::string& text, std::size_t times) {
+        std::string result;
+        for (std::size_t i = 0; i < times; ++i) {
+            result += text;
+        }
+        return result;
+    };
+    const std::string o = "\xc3\xb3";              // ó, two bytes
+    const std::string ellipsis = "\xe2\x80\xa6";   // three bytes
+    const std::string smile = "\xf0\x9f\x98\x80";  // four bytes
+    const std::pair<std::string, std::string> cases[] = {
+        {"zima\r\n" + over, std::string(64, 'x')},
+        {"zima\r\n" + over + "\r\n", std::string(64, 'x')},
+        {"\t" + over, "?" + std::string(63, 'x')},
+        {"zi\x1a\n" + over + "\x1a", std::string(64, 'x')},
+        {repeated(o, 600), repeated(o, 32)},
+        {"a" + repeated(o, 600), "a" + repeated(o, 31)},
+        {repeated(ellipsis, 400), repeated(ellipsis, 21)},
+        {"ab" + repeated(ellipsis, 400), "ab" + repeated(ellipsis, 20)},
+        {repeated(smile, 300), repeated(smile, 16)},
+        {"abc" + repeated(smile, 300), "abc" + repeated(smile, 15)},
+        {"a" + repeated(smile, 300), "a" + repeated(smile, 15)},
+        {"zima" + std::string(switching::kMaxMarkerValueBytes, ' '), "zima" + std::string(60, ' ')},
+    };
+    for (const auto& [marker, shown] : cases) {
+        host.writeMarker("textures", marker);
+        const Tree before = host.tree();
+        application.messages.clear();
+        choose("lato");
+        press();
+        expectFailure("Plik textures/!dontremove.txt podaje nieprawidłową porę roku: „" + shown +
+                      "…”.");
+        EXPECT_EQ(files.renames, 0);
+        EXPECT_EQ(host.tree(), before);
     }
 }
 

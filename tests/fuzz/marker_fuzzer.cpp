@@ -23,8 +23,9 @@ void require(bool holds, const char* what) {
     }
 }
 
-// The marker rules byte by byte, kept apart from the reader's fast path on purpose.
-std::string referenceValue(std::string_view bytes) {
+// The marker rules byte by byte, kept apart from the reader's fast path on purpose. The whole
+// text is kept; the limit is applied at the end.
+switching::MarkerValue referenceValue(std::string_view bytes) {
     std::string finished;  // the last line that has ended
     std::string current;
     bool inLine = false;  // some byte of the current line has been seen
@@ -49,7 +50,14 @@ std::string referenceValue(std::string_view bytes) {
         }
         current += byte;
     }
-    return inLine ? current : finished;
+    std::string text = inLine ? current : finished;
+    const bool truncated = text.size() > switching::kMaxMarkerValueBytes;
+    text.resize(std::min(text.size(), switching::kMaxMarkerValueBytes));
+    return {text, truncated};
+}
+
+switching::MarkerValue whole(std::string text) {
+    return {std::move(text), false};
 }
 
 bool refusedInAName(unsigned char byte) {
@@ -108,12 +116,12 @@ class BytesFileSystem final : public platform::FileSystem {
     std::string_view bytes_;
 };
 
-std::string feedInChunks(std::string_view bytes, std::size_t chunk) {
+switching::MarkerValue feedInChunks(std::string_view bytes, std::size_t chunk) {
     switching::MarkerParser parser;
     for (std::size_t at = 0; at < bytes.size(); at += chunk) {
         parser.feed(bytes.substr(at, chunk));
     }
-    return parser.value();
+    return std::move(parser).result();
 }
 
 void checkFolderName(const platform::Path& name) {
@@ -133,28 +141,31 @@ void checkFolderName(const platform::Path& name) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The model itself, on the cases everyone agrees on.
-    require(referenceValue("") == "", "model: empty file");
-    require(referenceValue("zima\r\n") == "zima", "model: zima CR LF");
-    require(referenceValue("zima\r\n\r\n") == "", "model: empty last line");
-    require(referenceValue("zi\rma") == "zima", "model: lone CR");
-    require(referenceValue("zima\r\n\x1alato") == "zima", "model: Ctrl+Z at a line start");
-    require(referenceValue("lato\r\nzi\x1axx") == "zi", "model: Ctrl+Z inside a line");
+    require(referenceValue("") == whole(""), "model: empty file");
+    require(referenceValue("zima\r\n") == whole("zima"), "model: zima CR LF");
+    require(referenceValue("zima\r\n\r\n") == whole(""), "model: empty last line");
+    require(referenceValue("zi\rma") == whole("zima"), "model: lone CR");
+    require(referenceValue("zima\r\n\x1alato") == whole("zima"), "model: Ctrl+Z at a line start");
+    require(referenceValue("lato\r\nzi\x1axx") == whole("zi"), "model: Ctrl+Z inside a line");
+    const std::string atLimit(switching::kMaxMarkerValueBytes, 'x');
+    require(referenceValue(atLimit + "\r\n") == whole(atLimit), "model: a line at the limit");
+    require(referenceValue(atLimit + "\rx\x1a") == switching::MarkerValue{atLimit, true},
+            "model: a line over the limit");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
-    switching::MarkerParser whole;
-    whole.feed(bytes);
-    const std::string value = whole.value();
-    require(value == referenceValue(bytes), "the reader disagrees with the byte-wise model");
+    const switching::MarkerValue read = feedInChunks(bytes, std::max<std::size_t>(size, 1));
+    require(read == referenceValue(bytes), "the reader disagrees with the byte-wise model");
+    const std::string& value = read.text;
 
     const std::size_t chunk = size == 0 ? 1 : 1 + (data[0] ^ size) % 97;
-    require(feedInChunks(bytes, chunk) == value, "chunked feeding gives another value");
-    require(feedInChunks(bytes, 1) == value, "byte-by-byte feeding gives another value");
+    require(feedInChunks(bytes, chunk) == read, "chunked feeding gives another value");
+    require(feedInChunks(bytes, 1) == read, "byte-by-byte feeding gives another value");
     BytesFileSystem files(bytes);
-    require(switching::readMarker(files, "/host/textures/!dontremove.txt") == value,
+    require(switching::readMarker(files, "/host/textures/!dontremove.txt") == read,
             "readMarker gives another value");
 
     const bool usable = switching::isUsableSeasonName(std::string_view(value));
