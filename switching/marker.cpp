@@ -10,6 +10,8 @@ namespace {
 constexpr char kLineFeed = '\n';
 constexpr char kCarriageReturn = '\r';
 constexpr char kEndOfFile = '\x1a';
+// Ctrl+Z bytes closer than this are fed byte by byte.
+constexpr std::size_t kShortRun = 64;
 
 struct LastLineEnds {
     const char* previous = nullptr;
@@ -59,10 +61,15 @@ LastLineEnds findLastLineEnds(const char* begin, const char* end) {
 
 void MarkerParser::startLineIfNeeded() {
     if (atLineStart_) {
-        line_.clear();
+        lineLength_ = 0;
         truncated_ = false;
         atLineStart_ = false;
     }
+}
+
+void MarkerParser::keep(std::string_view text) {
+    std::copy(text.begin(), text.end(), line_.begin() + static_cast<std::ptrdiff_t>(lineLength_));
+    lineLength_ += text.size();
 }
 
 void MarkerParser::endLine() {
@@ -73,18 +80,24 @@ void MarkerParser::endLine() {
 // Appends text, CR dropped, to the current line until the limit. Past it only one more byte of
 // text is looked for, to know the line is longer; its other bytes are left to the line-end scan.
 void MarkerParser::appendText(std::string_view text) {
-    while (!text.empty()) {
-        const std::size_t room = kMaxMarkerValueBytes - line_.size();
+    for (;;) {
+        // A run of CR is skipped at once: a line of nothing else never reaches the limit.
+        const auto textStart = text.find_first_not_of(kCarriageReturn);
+        if (textStart == std::string_view::npos) {
+            return;
+        }
+        text.remove_prefix(textStart);
+        const std::size_t room = kMaxMarkerValueBytes - lineLength_;
         const std::string_view window = text.substr(0, room + 1);
         const auto cr = window.find(kCarriageReturn);
         const std::string_view segment = window.substr(0, cr);
         if (segment.size() > room) {
-            line_.append(segment.substr(0, room));
+            keep(segment.substr(0, room));
             truncated_ = true;
             skippingToLineEnd_ = true;
             return;
         }
-        line_.append(segment);
+        keep(segment);
         if (cr == std::string_view::npos) {
             return;
         }
@@ -114,6 +127,10 @@ void MarkerParser::feed(std::string_view chunk) {
             return;
         }
         const auto before = static_cast<std::size_t>(endOfFile - chunk.data());
+        if (before < kShortRun) {
+            chunk.remove_prefix(feedBytewise(chunk));
+            continue;
+        }
         feedWithoutEndOfFile(chunk.substr(0, before));
         if (atLineStart_) {
             ended_ = true;
@@ -153,6 +170,51 @@ void MarkerParser::feedWithoutEndOfFile(std::string_view text) {
     }
 }
 
+// Where Ctrl+Z bytes lie close together, a byte loop costs less than the searches between them.
+// Goes on until kShortRun bytes pass without one; returns how many bytes it took.
+std::size_t MarkerParser::feedBytewise(std::string_view chunk) {
+    // The state in locals: a byte stored into line_ could alias the members.
+    bool atLineStart = atLineStart_;
+    bool skipping = skippingToLineEnd_;
+    std::size_t length = lineLength_;
+    std::size_t sinceEndOfFile = 0;
+    std::size_t at = 0;
+    for (; at < chunk.size() && sinceEndOfFile < kShortRun; ++at) {
+        const char byte = chunk[at];
+        if (byte == kEndOfFile) {
+            if (atLineStart) {
+                ended_ = true;
+                ++at;
+                break;
+            }
+            skipping = true;
+            sinceEndOfFile = 0;
+            continue;
+        }
+        ++sinceEndOfFile;
+        if (atLineStart) {
+            length = 0;
+            truncated_ = false;
+            atLineStart = false;
+        }
+        if (byte == kLineFeed) {
+            atLineStart = true;
+            skipping = false;
+        } else if (skipping || byte == kCarriageReturn) {
+            continue;
+        } else if (length == line_.size()) {
+            truncated_ = true;
+            skipping = true;
+        } else {
+            line_[length++] = byte;
+        }
+    }
+    atLineStart_ = atLineStart;
+    skippingToLineEnd_ = skipping;
+    lineLength_ = length;
+    return at;
+}
+
 MarkerValue readMarker(platform::FileSystem& files, const platform::Path& path) {
     const auto file = files.openForReading(path);
     MarkerParser parser;
@@ -164,7 +226,7 @@ MarkerValue readMarker(platform::FileSystem& files, const platform::Path& path) 
         }
         parser.feed({buffer.data(), got});
     }
-    return std::move(parser).result();
+    return parser.result();
 }
 
 }  // namespace switching

@@ -1,10 +1,10 @@
 // The marker file "!dontremove.txt": its last line names the season of its set.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "platform/files.h"
 
@@ -32,18 +32,22 @@ class MarkerParser {
     void feed(std::string_view chunk);
     // True once a Ctrl+Z at the start of a line has ended the file.
     bool ended() const { return ended_; }
-    const std::string& value() const& { return line_; }
+    std::string_view value() const { return {line_.data(), lineLength_}; }
     // Whether the last line's text was longer than value().
     bool truncated() const { return truncated_; }
-    MarkerValue result() && { return {std::move(line_), truncated_}; }
+    MarkerValue result() const { return {std::string(value()), truncated_}; }
 
   private:
     void feedWithoutEndOfFile(std::string_view text);
+    std::size_t feedBytewise(std::string_view chunk);
     void appendText(std::string_view text);
+    void keep(std::string_view text);
     void startLineIfNeeded();
     void endLine();
 
-    std::string line_;  // the current line, which is the last line read so far
+    // The text kept of the current line, which is the last line read so far.
+    std::array<char, kMaxMarkerValueBytes> line_{};
+    std::size_t lineLength_ = 0;
     bool truncated_ = false;
     bool atLineStart_ = true;
     // Nothing up to the next line end can change the value: after a Ctrl+Z inside the line or
