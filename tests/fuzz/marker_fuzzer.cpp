@@ -1,4 +1,5 @@
-// The marker reader, the name check and the folder names built from the value, on any bytes.
+// The marker reader, the name check, the folder names built from the value and the swap's refusal
+// of a value, on any bytes.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -121,7 +122,83 @@ switching::MarkerValue feedInChunks(std::string_view bytes, std::size_t chunk) {
     for (std::size_t at = 0; at < bytes.size(); at += chunk) {
         parser.feed(bytes.substr(at, chunk));
     }
-    return std::move(parser).result();
+    return parser.result();
+}
+
+// How much of an over-long value the refusal shows.
+constexpr std::size_t kShownBytes = 64;
+
+// Walking forward over whole UTF-8 characters: the longest prefix of text of at most count bytes
+// that ends between two characters, or npos when a character starting before count is malformed.
+std::size_t utf8CutWithin(std::string_view text, std::size_t count) {
+    std::size_t at = 0;
+    while (at < text.size() && at < count) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const std::size_t length = lead < 0x80   ? 1
+                                   : lead < 0xC2 ? 0
+                                   : lead < 0xE0 ? 2
+                                   : lead < 0xF0 ? 3
+                                   : lead < 0xF5 ? 4
+                                                 : 0;
+        if (length == 0 || at + length > text.size()) {
+            return std::string_view::npos;
+        }
+        for (std::size_t i = 1; i < length; ++i) {
+            if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) {
+                return std::string_view::npos;
+            }
+        }
+        if (at + length > count) {
+            return at;
+        }
+        at += length;
+    }
+    return at;
+}
+
+// The swap on these bytes as the active marker: a value that cannot end a folder name is refused
+// before any rename, an over-long one shown by its first bytes; any other value goes on to look
+// for the chosen set, which this file system does not have.
+void checkSwap(std::string_view bytes, const switching::MarkerValue& value, bool usable) {
+    BytesFileSystem files(bytes);
+    const switching::RenameFunction rename = [](const platform::Path&, const platform::Path&) {
+        require(false, "the swap renamed a folder that does not exist");
+        return platform::RenameResult{};
+    };
+    std::string message;
+    try {
+        const auto outcome = switching::swapSets(files, "/host/", "lato", rename);
+        require(outcome == switching::SwapOutcome::AlreadyActive && value == whole("lato"),
+                "the swap went on without the chosen set");
+        return;
+    } catch (const switching::SwapError& error) {
+        message = error.what();
+    }
+    if (usable && !value.truncated) {
+        require(message == "Nie ma folderu textures_lato z wybraną porą roku",
+                "a usable value was refused");
+        return;
+    }
+    const std::string_view opening =
+        "Plik textures/!dontremove.txt podaje nieprawidłową porę roku: „";
+    const std::string_view closing = value.truncated ? "…”" : "”";
+    require(message.starts_with(opening) && message.ends_with(closing) &&
+                message.size() >= opening.size() + closing.size(),
+            "the refusal is worded otherwise");
+    const std::string shown =
+        message.substr(opening.size(), message.size() - opening.size() - closing.size());
+    const std::string printable = switching::printableValue(value.text);
+    if (!value.truncated) {
+        require(shown == printable, "the refusal shows another value");
+        return;
+    }
+    require(shown.size() <= kShownBytes && shown.size() + 3 >= kShownBytes &&
+                std::string_view(printable).starts_with(shown),
+            "the refusal shows another start of the value");
+    if (const std::size_t cut = utf8CutWithin(value.text, kShownBytes);
+        cut != std::string_view::npos) {
+        require(shown.size() == cut, "the refusal cuts a UTF-8 character or drops a whole one");
+    }
 }
 
 void checkFolderName(const platform::Path& name) {
@@ -151,6 +228,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     require(referenceValue(atLimit + "\r\n") == whole(atLimit), "model: a line at the limit");
     require(referenceValue(atLimit + "\rx\x1a") == switching::MarkerValue{atLimit, true},
             "model: a line over the limit");
+    require(utf8CutWithin("a\xc3\xb3", 2) == 1 && utf8CutWithin("a\xc3\xb3", 3) == 3 &&
+                utf8CutWithin("\xc3x", 4) == std::string_view::npos,
+            "model: UTF-8 cut");
     return 0;
 }
 
@@ -170,6 +250,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const bool usable = switching::isUsableSeasonName(std::string_view(value));
     require(usable == referenceUsable(value), "the name check disagrees with the rule");
+    checkSwap(bytes, read, usable);
     std::wstring widened;
     for (const char byte : value) {
         widened += static_cast<wchar_t>(static_cast<unsigned char>(byte));
