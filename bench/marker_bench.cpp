@@ -172,7 +172,7 @@ void readWithReader(benchmark::State& state, const MarkerFile& file, const std::
         const switching::MarkerValue value = readerValue(path);
         benchmark::DoNotOptimize(value.text.data());
         if (!isExpectedValue(value, file)) {
-            state.SkipWithError("the reader returned a value of the wrong length");
+            state.SkipWithError("the reader kept the wrong part of the last line");
             return;
         }
     }
