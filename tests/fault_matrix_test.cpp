@@ -11,33 +11,31 @@
 #include "switching/swap.h"
 #include "tests/support/headless_ui.h"
 #include "tests/support/host_folder.h"
+#include "tests/support/sample_sets.h"
 #include "tests/support/test_file_system.h"
 #include "window/form.h"
 #include "window/layout.h"
 
 namespace {
 
-using testing_host::set;
+using testing_host::kAutumn;
+using testing_host::kSpring;
+using testing_host::kStart;
+using testing_host::kSummer;
+using testing_host::kWinter;
 using testing_host::TestFileSystem;
-using Tree = std::map<std::string, std::string>;
+using testing_host::Tree;
 
 // Each set with the season its marker names.
 const std::map<std::string, std::string> kSets = {
-    {set("winter", "zima\r\n"), "zima"},
-    {set("spring", "wiosna\r\n"), "wiosna"},
-    {set("summer", "lato\r\n"), "lato"},
-    {set("autumn", "jesien\r\n"), "jesien"},
+    {kWinter, "zima"},
+    {kSpring, "wiosna"},
+    {kSummer, "lato"},
+    {kAutumn, "jesien"},
 };
-const std::string kWinter = set("winter", "zima\r\n");
-const std::string kSpring = set("spring", "wiosna\r\n");
-const std::string kSummer = set("summer", "lato\r\n");
-const std::string kAutumn = set("autumn", "jesien\r\n");
 
 // Winter active; every cell chooses summer.
-const Tree kStart = {{"textures", kWinter},
-                     {"textures_wiosna", kSpring},
-                     {"textures_lato", kSummer},
-                     {"textures_jesien", kAutumn}};
+
 const Tree kSwapped = {{"textures", kSummer},
                        {"textures_zima", kWinter},
                        {"textures_wiosna", kSpring},
@@ -260,12 +258,7 @@ bool nameAgreesWithMarker(const std::string& folder, const std::string& season) 
 
 class FaultMatrix : public testing::TestWithParam<Cell> {
   protected:
-    FaultMatrix() {
-        host.addSet("textures", "zima\r\n", "winter");
-        host.addSet("textures_wiosna", "wiosna\r\n", "spring");
-        host.addSet("textures_lato", "lato\r\n", "summer");
-        host.addSet("textures_jesien", "jesien\r\n", "autumn");
-    }
+    FaultMatrix() { testing_host::addSampleSets(host); }
 
     void inject(const Cell& cell) {
         const std::string directory = host.programDirectory();

@@ -9,26 +9,21 @@
 #include "switching/notice.h"
 #include "tests/support/headless_ui.h"
 #include "tests/support/host_folder.h"
+#include "tests/support/sample_sets.h"
 #include "tests/support/test_file_system.h"
 #include "window/form.h"
 #include "window/layout.h"
 
 namespace {
 
+using testing_host::kAutumn;
+using testing_host::kSpring;
+using testing_host::kStart;
+using testing_host::kSummer;
+using testing_host::kWinter;
 using testing_host::set;
 using testing_host::TestFileSystem;
-using Tree = std::map<std::string, std::string>;
-
-const std::string kWinter = set("winter", "zima\r\n");
-const std::string kSpring = set("spring", "wiosna\r\n");
-const std::string kSummer = set("summer", "lato\r\n");
-const std::string kAutumn = set("autumn", "jesien\r\n");
-
-// The bundled sample's layout: winter active, the other three parked.
-const Tree kStart = {{"textures", kWinter},
-                     {"textures_wiosna", kSpring},
-                     {"textures_lato", kSummer},
-                     {"textures_jesien", kAutumn}};
+using testing_host::Tree;
 
 std::size_t rowOf(const std::string& key) {
     for (std::size_t row = 0; row < switching::kSeasons.size(); ++row) {
@@ -41,12 +36,7 @@ std::size_t rowOf(const std::string& key) {
 
 class Swap : public testing::Test {
   protected:
-    Swap() {
-        host.addSet("textures", "zima\r\n", "winter");
-        host.addSet("textures_wiosna", "wiosna\r\n", "spring");
-        host.addSet("textures_lato", "lato\r\n", "summer");
-        host.addSet("textures_jesien", "jesien\r\n", "autumn");
-    }
+    Swap() { testing_host::addSampleSets(host); }
 
     testing_ui::HeadlessForm& window() { return *application.mainForm; }
     void choose(const std::string& key) { window().click(window::optionOfRow(rowOf(key))); }
