@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <numeric>
 #include <stdexcept>
 #include <string>
@@ -19,6 +20,13 @@ constexpr wchar_t kWindowClass[] = L"TForm1";
 constexpr int kDesignDpi = 96;
 // Control ids stay clear of IDOK and IDCANCEL, which the dialog manager sends for Enter and Esc.
 constexpr int kFirstControlId = 100;
+// The program cannot start without its window. Not 1: Wine ends a process with 1 when Wine itself
+// fails, in its loader or in the connection to its server.
+constexpr int kStartFailureExitCode = 2;
+
+std::runtime_error systemError(const std::string& what, DWORD error) {
+    return std::runtime_error(what + " (błąd " + std::to_string(error) + ")");
+}
 
 std::wstring widen(std::string_view text) {
     if (text.empty()) {
@@ -96,6 +104,9 @@ class Win32Application final : public Application {
     }
     // The last resort for a failure that even the standard report could not show.
     void reportUnexpected() noexcept;
+    void registerWindowClass();
+    // Reports the exception being handled and ends the program, which cannot go on.
+    [[noreturn]] void startFailed() noexcept;
 
   private:
     HWND mainWindow() const;
@@ -199,8 +210,7 @@ Win32Form::Win32Form(Win32Application& application, const FormLayout& layout, Fo
                         nullptr, nullptr, application.instance(), this);
     if (created == nullptr) {
         const DWORD error = GetLastError();
-        throw std::runtime_error("Nie udało się utworzyć okna (błąd " + std::to_string(error) +
-                                 ")");
+        throw systemError("Nie udało się utworzyć okna", error);
     }
     try {
         createControls();
@@ -280,9 +290,8 @@ void Win32Form::createControls() {
                             application_.instance(), nullptr);
         if (controls_[index] == nullptr) {
             const DWORD error = GetLastError();
-            throw std::runtime_error("Nie udało się utworzyć kontrolki " +
-                                     std::string(control.name) + " (błąd " + std::to_string(error) +
-                                     ")");
+            throw systemError("Nie udało się utworzyć kontrolki " + std::string(control.name),
+                              error);
         }
         SendMessageW(controls_[index], WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
         if (control.tabOrder != kNoTabStop) {
@@ -419,6 +428,9 @@ Win32Application::Win32Application() : instance_(GetModuleHandleW(nullptr)) {
     } catch (const std::exception&) {
         // Without a title the message boxes show the system's default caption.
     }
+}
+
+void Win32Application::registerWindowClass() {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.style = CS_DBLCLKS;
@@ -430,8 +442,7 @@ Win32Application::Win32Application() : instance_(GetModuleHandleW(nullptr)) {
     windowClass.lpszClassName = kWindowClass;
     if (RegisterClassExW(&windowClass) == 0) {
         const DWORD error = GetLastError();
-        throw std::runtime_error("Nie udało się zarejestrować klasy okna (błąd " +
-                                 std::to_string(error) + ")");
+        throw systemError("Nie udało się zarejestrować klasy okna", error);
     }
 }
 
@@ -441,9 +452,13 @@ HWND Win32Application::mainWindow() const {
 
 std::unique_ptr<Form> Win32Application::createMainForm(const FormLayout& layout,
                                                        FormEvents& events) {
-    auto form = std::make_unique<Win32Form>(*this, layout, events);
-    mainForm_ = form.get();
-    return form;
+    try {
+        auto form = std::make_unique<Win32Form>(*this, layout, events);
+        mainForm_ = form.get();
+        return form;
+    } catch (...) {
+        startFailed();
+    }
 }
 
 void Win32Application::run() {
@@ -474,15 +489,41 @@ void Win32Application::reportUnexpected() noexcept {
                 MB_OK | MB_ICONERROR);
 }
 
+void Win32Application::startFailed() noexcept {
+    // main() has no handler: an exception leaving here would end the program without a word.
+    try {
+        try {
+            throw;
+        } catch (const std::exception& failure) {
+            reportFailure(failure.what());
+        }
+    } catch (...) {
+        reportUnexpected();
+    }
+    std::exit(kStartFailureExitCode);
+}
+
 }  // namespace
 
 std::unique_ptr<Application> createApplication() {
     // First of all: the program sits among other people's DLLs, so nothing the shell loads later
     // may come from the program directory.
-    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&controls);
-    return std::make_unique<Win32Application>();
+    const bool dllSearchSafe = SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32) != FALSE;
+    const DWORD dllSearchError = GetLastError();
+    auto application = std::make_unique<Win32Application>();
+    try {
+        if (!dllSearchSafe) {
+            throw systemError("Nie udało się zawęzić wyszukiwania bibliotek", dllSearchError);
+        }
+        INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+        if (InitCommonControlsEx(&controls) == FALSE) {
+            throw std::runtime_error("Nie udało się przygotować kontrolek systemu");
+        }
+        application->registerWindowClass();
+    } catch (...) {
+        application->startFailed();
+    }
+    return application;
 }
 
 }  // namespace platform
