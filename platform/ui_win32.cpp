@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <iterator>
 #include <numeric>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -49,6 +52,35 @@ int screenDpi() {
     return dpi > 0 ? dpi : kDesignDpi;
 }
 
+class ScreenContext {
+  public:
+    ScreenContext() : context_(GetDC(nullptr)) {
+        if (context_ == nullptr) {
+            throw std::runtime_error("Nie udało się odczytać ekranu");
+        }
+    }
+    ~ScreenContext() { ReleaseDC(nullptr, context_); }
+    ScreenContext(const ScreenContext&) = delete;
+    ScreenContext& operator=(const ScreenContext&) = delete;
+    HDC get() const { return context_; }
+
+  private:
+    HDC context_;
+};
+
+class FontSelection {
+  public:
+    FontSelection(HDC context, HFONT font)
+        : context_(context), previous_(SelectObject(context, font)) {}
+    ~FontSelection() { SelectObject(context_, previous_); }
+    FontSelection(const FontSelection&) = delete;
+    FontSelection& operator=(const FontSelection&) = delete;
+
+  private:
+    HDC context_;
+    HGDIOBJ previous_;
+};
+
 class FontHandle {
   public:
     explicit FontHandle(HFONT font) : font_(font) {}
@@ -57,13 +89,147 @@ class FontHandle {
             DeleteObject(font_);
         }
     }
-    FontHandle(const FontHandle&) = delete;
-    FontHandle& operator=(const FontHandle&) = delete;
+    FontHandle(FontHandle&& other) noexcept : font_(std::exchange(other.font_, nullptr)) {}
+    FontHandle& operator=(FontHandle&&) = delete;
     HFONT get() const { return font_; }
 
   private:
     HFONT font_;
 };
+
+std::wstring faceOf(HDC screen, HFONT font) {
+    const FontSelection selection(screen, font);
+    wchar_t face[LF_FACESIZE]{};
+    GetTextFaceW(screen, LF_FACESIZE, face);
+    return face;
+}
+
+bool sameFace(std::wstring_view a, std::wstring_view b) {
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// GDI draws a raster font such as MS Sans Serif through the code page of its character set, so a
+// character outside that code page comes out as another one ("Działaj" as "Dzia?aj").
+bool holdsTexts(HDC screen, HFONT font, const std::vector<std::wstring>& texts) {
+    const FontSelection selection(screen, font);
+    TEXTMETRICW metrics{};
+    CHARSETINFO charset{};
+    if (GetTextMetricsW(screen, &metrics) == FALSE ||
+        TranslateCharsetInfo(reinterpret_cast<DWORD*>(static_cast<DWORD_PTR>(metrics.tmCharSet)),
+                             &charset, TCI_SRCCHARSET) == FALSE) {
+        return false;
+    }
+    return std::all_of(texts.begin(), texts.end(), [&](const std::wstring& text) {
+        BOOL replaced = FALSE;
+        return text.empty() || (WideCharToMultiByte(charset.ciACP, WC_NO_BEST_FIT_CHARS,
+                                                    text.data(), static_cast<int>(text.size()),
+                                                    nullptr, 0, nullptr, &replaced) > 0 &&
+                                replaced == FALSE);
+    });
+}
+
+int CALLBACK addCharset(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM found) {
+    auto& charsets = *reinterpret_cast<std::vector<BYTE>*>(found);
+    if (std::find(charsets.begin(), charsets.end(), font->lfCharSet) == charsets.end()) {
+        charsets.push_back(font->lfCharSet);
+    }
+    return 1;
+}
+
+// The character sets the system has the face in; none when it lacks the face. Asks the font list,
+// since a font once selected may be matched from a cache however the list changes.
+std::vector<BYTE> charsetsOf(HDC screen, const LOGFONTW& font) {
+    LOGFONTW query{};
+    query.lfCharSet = DEFAULT_CHARSET;
+    std::copy(std::begin(font.lfFaceName), std::end(font.lfFaceName), query.lfFaceName);
+    std::vector<BYTE> charsets;
+    EnumFontFamiliesExW(screen, &query, addCharset, reinterpret_cast<LPARAM>(&charsets), 0);
+    return charsets;
+}
+
+// Wine loads the fonts it ships, MS Sans Serif among them, from its data folder, but Debian's
+// Wine 8 looks for them at "<data folder>\../fonts", which Wine cannot open, and goes without.
+// Then this process loads them for itself. Windows does not set the variable.
+bool addWineFonts() {
+    wchar_t variable[MAX_PATH];
+    const DWORD length = GetEnvironmentVariableW(L"WINEDATADIR", variable, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        return false;
+    }
+    std::wstring folder(variable, length);
+    constexpr std::wstring_view kNtPrefix = L"\\??\\";
+    if (folder.starts_with(kNtPrefix)) {
+        folder.erase(0, kNtPrefix.size());
+    }
+    folder += L"\\fonts\\";
+    WIN32_FIND_DATAW file;
+    const HANDLE search = FindFirstFileW((folder + L'*').c_str(), &file);
+    if (search == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    bool added = false;
+    do {
+        if ((file.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+            AddFontResourceExW((folder + file.cFileName).c_str(), FR_PRIVATE, nullptr) > 0) {
+            added = true;
+        }
+    } while (FindNextFileW(search, &file) != FALSE);
+    FindClose(search);
+    return added;
+}
+
+int pointsOf(const FormLayout& layout) {
+    return MulDiv(layout.fontHeight, 72, kDesignDpi);
+}
+
+// The form's font as the classic framework gets it: the face the form resource names or, where
+// the system lacks it, the system's dialog font; in the first of the face's character sets that
+// holds every text of the form.
+FontHandle createFormFont(const FormLayout& layout, int dpi) {
+    LOGFONTW font{};
+    font.lfHeight = -MulDiv(pointsOf(layout), dpi, 72);
+    font.lfWeight = FW_NORMAL;
+    font.lfCharSet = DEFAULT_CHARSET;
+    font.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
+    widen(layout.fontName).copy(font.lfFaceName, LF_FACESIZE - 1);
+
+    const ScreenContext screen;
+    std::vector<BYTE> charsets = charsetsOf(screen.get(), font);
+    if (charsets.empty() && addWineFonts()) {
+        charsets = charsetsOf(screen.get(), font);
+    }
+    if (charsets.empty()) {
+        LOGFONTW dialog{};
+        const int size = static_cast<int>(sizeof dialog);
+        if (GetObjectW(GetStockObject(DEFAULT_GUI_FONT), size, &dialog) > 0) {
+            std::copy(std::begin(dialog.lfFaceName), std::end(dialog.lfFaceName), font.lfFaceName);
+            charsets = charsetsOf(screen.get(), font);
+        }
+    }
+    FontHandle chosen(CreateFontIndirectW(&font));
+    if (chosen.get() == nullptr) {
+        throw std::runtime_error("Nie udało się utworzyć czcionki okna");
+    }
+
+    std::vector<std::wstring> texts;
+    for (const ControlLayout& control : layout.controls) {
+        texts.push_back(widen(control.text));
+    }
+    if (holdsTexts(screen.get(), chosen.get(), texts)) {
+        return chosen;
+    }
+    const std::wstring face = faceOf(screen.get(), chosen.get());
+    for (const BYTE charset : charsets) {
+        font.lfCharSet = charset;
+        FontHandle candidate(CreateFontIndirectW(&font));
+        if (candidate.get() != nullptr && sameFace(faceOf(screen.get(), candidate.get()), face) &&
+            holdsTexts(screen.get(), candidate.get(), texts)) {
+            return candidate;
+        }
+    }
+    return chosen;
+}
 
 // Destroys the window unless the window went first (WM_NCDESTROY calls forget()).
 class WindowHandle {
@@ -185,19 +351,12 @@ LRESULT CALLBACK formProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
     return form->handleMessage(message, wParam, lParam);
 }
 
-int pointsOf(const FormLayout& layout) {
-    return MulDiv(layout.fontHeight, 72, kDesignDpi);
-}
-
 Win32Form::Win32Form(Win32Application& application, const FormLayout& layout, FormEvents& events)
     : application_(application),
       layout_(layout),
       events_(events),
       dpi_(screenDpi()),
-      font_(CreateFontW(-MulDiv(pointsOf(layout), dpi_, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
-                        FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                        DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                        widen(layout.fontName).c_str())),
+      font_(createFormFont(layout, dpi_)),
       controls_(layout.controls.size(), nullptr),
       wasChecked_(layout.controls.size(), false) {
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
@@ -234,12 +393,13 @@ Win32Form::Bounds Win32Form::scaled(const ControlLayout& control) const {
 }
 
 int Win32Form::textWidth(const std::wstring& text) const {
-    HDC screen = GetDC(window_.get());
-    const HGDIOBJ previous = SelectObject(screen, font_.get());
+    const ScreenContext screen;
+    const FontSelection selection(screen.get(), font_.get());
     SIZE size{};
-    GetTextExtentPoint32W(screen, text.c_str(), static_cast<int>(text.size()), &size);
-    SelectObject(screen, previous);
-    ReleaseDC(window_.get(), screen);
+    if (GetTextExtentPoint32W(screen.get(), text.c_str(), static_cast<int>(text.size()), &size) ==
+        FALSE) {
+        throw std::runtime_error("Nie udało się zmierzyć tekstu");
+    }
     return size.cx;
 }
 
