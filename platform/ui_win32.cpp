@@ -148,37 +148,6 @@ std::vector<BYTE> charsetsOf(HDC screen, const LOGFONTW& font) {
     return charsets;
 }
 
-// Wine loads the fonts it ships, MS Sans Serif among them, from its data folder, but Debian's
-// Wine 8 looks for them at "<data folder>\../fonts", which Wine cannot open, and goes without.
-// Then this process loads them for itself. Windows does not set the variable.
-bool addWineFonts() {
-    wchar_t variable[MAX_PATH];
-    const DWORD length = GetEnvironmentVariableW(L"WINEDATADIR", variable, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) {
-        return false;
-    }
-    std::wstring folder(variable, length);
-    constexpr std::wstring_view kNtPrefix = L"\\??\\";
-    if (folder.starts_with(kNtPrefix)) {
-        folder.erase(0, kNtPrefix.size());
-    }
-    folder += L"\\fonts\\";
-    WIN32_FIND_DATAW file;
-    const HANDLE search = FindFirstFileW((folder + L'*').c_str(), &file);
-    if (search == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    bool added = false;
-    do {
-        if ((file.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-            AddFontResourceExW((folder + file.cFileName).c_str(), FR_PRIVATE, nullptr) > 0) {
-            added = true;
-        }
-    } while (FindNextFileW(search, &file) != FALSE);
-    FindClose(search);
-    return added;
-}
-
 int pointsOf(const FormLayout& layout) {
     return MulDiv(layout.fontHeight, 72, kDesignDpi);
 }
@@ -196,9 +165,6 @@ FontHandle createFormFont(const FormLayout& layout, int dpi) {
 
     const ScreenContext screen;
     std::vector<BYTE> charsets = charsetsOf(screen.get(), font);
-    if (charsets.empty() && addWineFonts()) {
-        charsets = charsetsOf(screen.get(), font);
-    }
     if (charsets.empty()) {
         LOGFONTW dialog{};
         const int size = static_cast<int>(sizeof dialog);

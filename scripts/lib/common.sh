@@ -62,4 +62,11 @@ prepare_wine() {
     wineboot -i >/tmp/zmieniacz-wineboot.log 2>&1 || true
     wineserver -w
   fi
+  # Debian's Wine looks for the fonts it ships (MS Sans Serif among them) under a path it cannot
+  # open; in the prefix's own Fonts folder it finds them (the window tests do the same).
+  local fonts="$WINEPREFIX/drive_c/windows/Fonts"
+  if [ -d /usr/share/wine/fonts ] && [ ! -e "$fonts/sserife.fon" ]; then
+    mkdir -p "$fonts"
+    cp /usr/share/wine/fonts/* "$fonts/"
+  fi
 }

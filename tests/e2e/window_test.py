@@ -333,10 +333,23 @@ def wine_environment(default_prefix: Path) -> None:
     os.environ.setdefault("WINEDLLOVERRIDES", "mscoree,mshtml=")
 
 
+def install_wine_fonts(prefix: Path) -> None:
+    """Debian's Wine looks for the fonts it ships (MS Sans Serif among them) under a path it
+    cannot open; in the prefix's own Fonts folder it finds them. scripts/lib/common.sh does the
+    same for the prefix it prepares."""
+    shipped = Path("/usr/share/wine/fonts")
+    fonts = prefix / "drive_c" / "windows" / "Fonts"
+    if shipped.is_dir() and not (fonts / "sserife.fon").exists():
+        fonts.mkdir(parents=True, exist_ok=True)
+        for font in shipped.iterdir():
+            shutil.copy2(font, fonts / font.name)
+
+
 def prepare_wine() -> None:
     """Boots the prefix once per test run; a booted prefix is left as it is."""
     prefix = Path(os.environ["WINEPREFIX"])
     if (prefix / "system.reg").exists():
+        install_wine_fonts(prefix)
         return
     prefix.mkdir(parents=True, exist_ok=True)
     started = time.monotonic()
@@ -345,6 +358,7 @@ def prepare_wine() -> None:
     subprocess.run(["wineserver", "-w"], timeout=120, check=False)
     if not (prefix / "system.reg").exists():
         raise AssertionError(f"wineboot did not set up {prefix}")
+    install_wine_fonts(prefix)
     print(f"booted {prefix} in {time.monotonic() - started:.0f} s")
 
 
