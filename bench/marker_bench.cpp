@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/temp_folder.h"
 #include "platform/files.h"
 #include "switching/marker.h"
 
@@ -41,21 +42,9 @@ const MarkerFile kFiles[] = {
 // The generated markers, removed when the program ends.
 class MarkerFolder {
   public:
-    MarkerFolder() {
-        std::string pattern = (fs::temp_directory_path() / "zmieniacz-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        root_ = pattern;
+    std::string pathOf(const MarkerFile& file) const {
+        return (folder_.root() / file.name).string();
     }
-    ~MarkerFolder() {
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
-    MarkerFolder(const MarkerFolder&) = delete;
-    MarkerFolder& operator=(const MarkerFolder&) = delete;
-
-    std::string pathOf(const MarkerFile& file) const { return (root_ / file.name).string(); }
 
     void generate(const MarkerFile& file) const {
         std::string block;
@@ -81,7 +70,7 @@ class MarkerFolder {
     }
 
   private:
-    fs::path root_;
+    bench::TempFolder folder_;
 };
 
 switching::MarkerValue readerValue(const std::string& path) {

@@ -10,37 +10,17 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench/temp_folder.h"
 #include "platform/files.h"
 #include "switching/swap.h"
 
 namespace {
 namespace fs = std::filesystem;
+using bench::TempFolder;
 
 constexpr int kSetSizes[] = {10, 10'000, 100'000};
 // Small files: the copy's cost below is the least a copy-based switch pays per file.
 constexpr std::size_t kTextureBytes = 1024;
-
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "zmieniacz-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        root_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const fs::path& root() const { return root_; }
-
-  private:
-    fs::path root_;
-};
 
 void writeFile(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
