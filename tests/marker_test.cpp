@@ -17,7 +17,12 @@ struct MarkerCase {
     bool truncated = false;  // the last line's text was longer than the value kept
 };
 
-// The readers's buffer is 64 KiB; these sizes put a line end right at its edge.
+// Test logs name the case rather than dump its bytes.
+void PrintTo(const MarkerCase& markerCase, std::ostream* out) {
+    *out << markerCase.name;
+}
+
+// The reader's buffer is 64 KiB; these sizes put a line end right at its edge.
 constexpr std::size_t kBuffer = 64 * 1024;
 constexpr std::size_t kCap = switching::kMaxMarkerValueBytes;
 

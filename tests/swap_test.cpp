@@ -294,6 +294,10 @@ struct RenameFault {
     bool cancelled;     // the shell said yes but nothing moved
 };
 
+void PrintTo(const RenameFault& fault, std::ostream* out) {
+    *out << fault.name;
+}
+
 class SwapWithFailingRename : public Swap, public testing::WithParamInterface<RenameFault> {};
 
 TEST_P(SwapWithFailingRename, LeavesEverySetWhereItsMarkerSaysOrSaysWhere) {
