@@ -59,6 +59,19 @@ class Swap : public testing::Test {
         EXPECT_TRUE(window().isEnabled(window::Button1));
     }
 
+    // A marker with these bytes is refused, showing the value as `shown`, and nothing moves.
+    void expectMarkerRefused(const std::string& marker, const std::string& shown) {
+        host.writeMarker("textures", marker);
+        const Tree before = host.tree();
+        application.messages.clear();
+        choose("lato");
+        press();
+        expectFailure("Plik textures/!dontremove.txt podaje nieprawidłową porę roku: „" + shown +
+                      "”.");
+        EXPECT_EQ(files.renames, 0);
+        EXPECT_EQ(host.tree(), before);
+    }
+
     testing_host::HostFolder host;
     TestFileSystem files{host.programDirectory()};
     testing_ui::HeadlessApplication application;
@@ -193,13 +206,7 @@ TEST_F(Swap, MarkerValuesThatWouldSteerThePathAreRefused) {
         {"zima ", "zima "}, {"zi\tma", "zi?ma"}, {"zi*", "zi*"},
     };
     for (const auto& [marker, shown] : cases) {
-        host.writeMarker("textures", marker);
-        application.messages.clear();
-        choose("lato");
-        press();
-        expectFailure("Plik textures/!dontremove.txt podaje nieprawidłową porę roku: „" + shown +
-                      "”.");
-        EXPECT_EQ(files.renames, 0);
+        expectMarkerRefused(marker, shown);
         EXPECT_EQ(host.tree().at("textures"), set("winter", marker));
     }
 }
@@ -233,15 +240,7 @@ TEST_F(Swap, OverLongMarkerValueIsRefusedShowingItsStart) {
         {"zima" + std::string(switching::kMaxMarkerValueBytes, ' '), "zima" + std::string(60, ' ')},
     };
     for (const auto& [marker, shown] : cases) {
-        host.writeMarker("textures", marker);
-        const Tree before = host.tree();
-        application.messages.clear();
-        choose("lato");
-        press();
-        expectFailure("Plik textures/!dontremove.txt podaje nieprawidłową porę roku: „" + shown +
-                      "…”.");
-        EXPECT_EQ(files.renames, 0);
-        EXPECT_EQ(host.tree(), before);
+        expectMarkerRefused(marker, shown + "…");
     }
 }
 
