@@ -88,8 +88,12 @@ void swapBackAndForth(benchmark::State& state) {
     };
     for (auto _ : state) {
         const std::string chosen = host.activeKey == "zima" ? "lato" : "zima";
-        if (switching::swapSets(files, directory, chosen, rename) !=
-            switching::SwapOutcome::Swapped) {
+        const switching::SwapRequest request{.programDirectory = directory,
+                                             .chosenKey = chosen,
+                                             .rename = rename,
+                                             .confirm = {},
+                                             .retryAdvice = {}};
+        if (switching::switchSeason(files, request).outcome != switching::SwapOutcome::Swapped) {
             state.SkipWithError("the swap did not swap");
             return;
         }

@@ -25,6 +25,7 @@ using NativeWindow = void*;
 class IoError : public std::runtime_error {
   public:
     explicit IoError(int code);
+    IoError(int code, const std::string& message);
     int code() const { return code_; }
 
   private:
@@ -34,8 +35,13 @@ class IoError : public std::runtime_error {
 // The run-time library's text for an I/O error code.
 std::string ioErrorMessage(int code);
 
+// Reading something that is not a regular file (a pipe, a device, a folder) is refused with the
+// access-denied code and this message, so that it can never block.
+IoError notARegularFile(const std::string& utf8Path);
+
 struct RenameResult {
-    enum class Status { Done, TargetExists, Failed };
+    // InUse: a file in the folder is open in another program (Windows refuses to move it).
+    enum class Status { Done, TargetExists, InUse, Failed };
     Status status = Status::Failed;
     std::string reason;  // the system's own words, UTF-8; empty when done
 
@@ -50,6 +56,12 @@ class InputFile {
     virtual std::size_t read(char* buffer, std::size_t size) = 0;
 };
 
+// Held while one swap works in a program directory; released by the destructor.
+class FolderLock {
+  public:
+    virtual ~FolderLock() = default;
+};
+
 class FileSystem {
   public:
     virtual ~FileSystem() = default;
@@ -59,10 +71,16 @@ class FileSystem {
     virtual bool isDirectory(const Path& path) = 0;
     // Any kind of item, broken links included.
     virtual bool exists(const Path& path) = 0;
-    // Throws IoError when the file cannot be opened.
+    // Opens a regular file (links followed) without waiting for a pipe or device; anything
+    // else is refused with code 5. Throws IoError.
     virtual std::unique_ptr<InputFile> openForReading(const Path& path) = 0;
     // Renames a folder without ever replacing an existing item.
     virtual RenameResult renameFolder(const Path& from, const Path& to, NativeWindow owner) = 0;
+    // The longest full path renameFolder accepts, in PathChar units.
+    virtual std::size_t longestRenamePath() const = 0;
+    // The exclusive lock of a program directory, or null while another swap holds it.
+    // Throws IoError when the directory cannot be locked at all.
+    virtual std::unique_ptr<FolderLock> lockFolder(const Path& directory) = 0;
 
     // Marker bytes (the system's 8-bit code page) as a path component.
     virtual Path fromMarkerBytes(std::string_view bytes) = 0;

@@ -24,6 +24,11 @@ std::string ioErrorMessage(int code) {
 }
 
 IoError::IoError(int code) : std::runtime_error(ioErrorMessage(code)), code_(code) {}
+IoError::IoError(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
+
+IoError notARegularFile(const std::string& utf8Path) {
+    return IoError(5, "Nie można odczytać " + utf8Path + ": to nie jest zwykły plik");
+}
 
 namespace {
 std::size_t fileNameStart(const Path& path) {

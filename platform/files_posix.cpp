@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +58,17 @@ class PosixInputFile final : public InputFile {
     int fd_;
 };
 
+class PosixFolderLock final : public FolderLock {
+  public:
+    explicit PosixFolderLock(int fd) : fd_(fd) {}
+    ~PosixFolderLock() override { ::close(fd_); }  // closing the descriptor releases the lock
+    PosixFolderLock(const PosixFolderLock&) = delete;
+    PosixFolderLock& operator=(const PosixFolderLock&) = delete;
+
+  private:
+    int fd_;
+};
+
 class PosixFileSystem final : public FileSystem {
   public:
     Path executablePath() override {
@@ -84,11 +96,25 @@ class PosixFileSystem final : public FileSystem {
     }
 
     std::unique_ptr<InputFile> openForReading(const Path& path) override {
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // A pipe or a device is never opened: opening or reading one can wait forever.
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+            throw notARegularFile(path);
+        }
+        // Non-blocking, and checked again on the descriptor: a pipe put in the file's place
+        // after the check above must not block either.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         if (fd < 0) {
             throw IoError(ioCodeFromErrno(errno));
         }
-        return std::make_unique<PosixInputFile>(fd);
+        auto file = std::make_unique<PosixInputFile>(fd);
+        if (::fstat(fd, &info) != 0) {
+            throw IoError(ioCodeFromErrno(errno));
+        }
+        if (!S_ISREG(info.st_mode)) {
+            throw notARegularFile(path);
+        }
+        return file;
     }
 
     RenameResult renameFolder(const Path& from, const Path& to, NativeWindow) override {
@@ -111,6 +137,28 @@ class PosixFileSystem final : public FileSystem {
         }
         return {error == EEXIST ? RenameResult::Status::TargetExists : RenameResult::Status::Failed,
                 std::strerror(error)};
+    }
+
+    std::size_t longestRenamePath() const override { return PATH_MAX - 1; }
+
+    std::unique_ptr<FolderLock> lockFolder(const Path& directory) override {
+        const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            throw IoError(ioCodeFromErrno(errno));
+        }
+        auto lock = std::make_unique<PosixFolderLock>(fd);
+        // flock, not fcntl: its locks belong to the open descriptor, so two swaps conflict even
+        // within one process, and the lock goes with the process however it ends.
+        while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            if (error == EWOULDBLOCK) {
+                return nullptr;
+            }
+            if (error != EINTR) {
+                throw IoError(ioCodeFromErrno(error));
+            }
+        }
+        return lock;
     }
 
     Path fromMarkerBytes(std::string_view bytes) override { return Path(bytes); }

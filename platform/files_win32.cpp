@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include <climits>
+#include <cstdint>
 #include <iterator>
 #include <stdexcept>
 #include <utility>
@@ -154,6 +155,50 @@ class Win32InputFile final : public InputFile {
     Handle handle_;
 };
 
+// A named mutex exists as long as one process holds a handle to it, so its existence is the
+// lock: a second CreateMutexW, in this process or another, finds it.
+class Win32FolderLock final : public FolderLock {
+  public:
+    explicit Win32FolderLock(Handle mutex) : mutex_(std::move(mutex)) {}
+
+  private:
+    Handle mutex_;
+};
+
+// The mutex name for a folder: Windows compares paths case-insensitively, so the full path is
+// upper-cased and hashed (FNV-1a) into a name of fixed length, with no backslash in it.
+std::wstring lockName(const Path& directory) {
+    std::vector<wchar_t> full(MAX_PATH);
+    for (;;) {
+        const DWORD length = GetFullPathNameW(directory.c_str(), static_cast<DWORD>(full.size()),
+                                              full.data(), nullptr);
+        if (length == 0) {
+            throw IoError(static_cast<int>(GetLastError()));
+        }
+        if (length < full.size()) {
+            full.resize(length);
+            break;
+        }
+        full.resize(length + 1);
+    }
+    while (!full.empty() && (full.back() == L'\\' || full.back() == L'/')) {
+        full.pop_back();
+    }
+    if (!full.empty()) {
+        LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, full.data(), toInt(full.size()),
+                     full.data(), toInt(full.size()));
+    }
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const wchar_t unit : full) {
+        hash = (hash ^ static_cast<std::uint16_t>(unit)) * 1099511628211ull;
+    }
+    std::wstring name = L"Local\\Zmieniacz-";
+    for (int shift = 60; shift >= 0; shift -= 4) {
+        name += L"0123456789ABCDEF"[(hash >> shift) & 0xFu];
+    }
+    return name;
+}
+
 class Win32FileSystem final : public FileSystem {
   public:
     Path executablePath() override {
@@ -182,6 +227,11 @@ class Win32FileSystem final : public FileSystem {
     }
 
     std::unique_ptr<InputFile> openForReading(const Path& path) override {
+        // A folder is refused in the same words as a pipe or a device below, rather than with
+        // the access-denied code CreateFileW gives for it.
+        if (isDirectory(path)) {
+            throw notARegularFile(narrow(path));
+        }
         const HANDLE opened =
             CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -189,6 +239,13 @@ class Win32FileSystem final : public FileSystem {
             throw IoError(static_cast<int>(GetLastError()));
         }
         Handle handle(opened);  // closed on every path from here, a failed allocation included
+        // Reading a pipe or a console can wait forever; only a file on a disk is read.
+        BY_HANDLE_FILE_INFORMATION information{};
+        if (GetFileType(handle.get()) != FILE_TYPE_DISK ||
+            (GetFileInformationByHandle(handle.get(), &information) &&
+             (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))) {
+            throw notARegularFile(narrow(path));
+        }
         return std::make_unique<Win32InputFile>(std::move(handle));
     }
 
@@ -216,7 +273,28 @@ class Win32FileSystem final : public FileSystem {
         if (meansDestinationExists(result) && exists(to)) {
             return {RenameResult::Status::TargetExists, renameFailureReason(result)};
         }
+        // What Windows answers while another program has a file of the folder open.
+        if (result == ERROR_ACCESS_DENIED || result == ERROR_SHARING_VIOLATION) {
+            return {RenameResult::Status::InUse, renameFailureReason(result)};
+        }
         return {RenameResult::Status::Failed, renameFailureReason(result)};
+    }
+
+    // The shell's file operation takes no path of MAX_PATH characters or more.
+    std::size_t longestRenamePath() const override { return MAX_PATH - 1; }
+
+    std::unique_ptr<FolderLock> lockFolder(const Path& directory) override {
+        const std::wstring name = lockName(directory);
+        const HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+        const DWORD error = GetLastError();
+        if (mutex == nullptr) {
+            throw IoError(static_cast<int>(error));
+        }
+        Handle handle(mutex);
+        if (error == ERROR_ALREADY_EXISTS) {
+            return nullptr;
+        }
+        return std::make_unique<Win32FolderLock>(std::move(handle));
     }
 
     Path fromMarkerBytes(std::string_view bytes) override {

@@ -68,6 +68,9 @@ class Application {
     virtual void run() = 0;
     // Modal, owned by the main form when there is one. Texts UTF-8.
     virtual void showMessage(std::string_view text, std::string_view caption, MessageIcon icon) = 0;
+    // A modal question with a yes and a no button; true for yes. Where the box can be closed
+    // without pressing either (Escape, FLTK's close button), that answers no.
+    virtual bool askYesNo(std::string_view text, std::string_view caption, bool yesIsDefault) = 0;
     virtual std::string title() const = 0;
 
     // The standard failure report: an error box captioned with the title.

@@ -46,7 +46,29 @@ double textWidth(const std::string& text) {
     return fl_width(text.c_str(), static_cast<int>(text.size()));
 }
 
-// Breaks every line at spaces so that none is wider than maxWidth (unless one word is).
+// A word too wide for maxWidth, in pieces that fit, cut between UTF-8 characters.
+std::vector<std::string> fittingPieces(const std::string& word, int maxWidth) {
+    std::vector<std::string> pieces;
+    std::string piece;
+    for (std::size_t at = 0; at < word.size();) {
+        std::size_t next = at + 1;
+        while (next < word.size() && (static_cast<unsigned char>(word[next]) & 0xC0) == 0x80) {
+            ++next;
+        }
+        const std::string character = word.substr(at, next - at);
+        if (!piece.empty() && textWidth(piece + character) > maxWidth) {
+            pieces.push_back(std::move(piece));
+            piece.clear();
+        }
+        piece += character;
+        at = next;
+    }
+    pieces.push_back(std::move(piece));
+    return pieces;
+}
+
+// Breaks every line at spaces so that none is wider than maxWidth; a longer word (a path, a
+// marker value) is broken inside, so that the box always fits the screen.
 std::string wrapped(std::string_view text, int maxWidth) {
     fl_font(kFont, FL_NORMAL_SIZE);
     std::string result;
@@ -54,16 +76,20 @@ std::string wrapped(std::string_view text, int maxWidth) {
     for (;;) {
         const std::size_t lineEnd = std::min(text.find('\n', lineStart), text.size());
         std::string line;
+        bool lineEmpty = true;
         std::size_t wordStart = lineStart;
         for (;;) {
             const std::size_t wordEnd = std::min(text.find(' ', wordStart), lineEnd);
             const std::string word(text.substr(wordStart, wordEnd - wordStart));
-            std::string candidate = wordStart == lineStart ? word : line + ' ' + word;
-            if (wordStart != lineStart && textWidth(candidate) > maxWidth) {
-                result += line + '\n';
-                candidate = word;
+            for (const std::string& piece : fittingPieces(word, maxWidth)) {
+                std::string candidate = lineEmpty ? piece : line + ' ' + piece;
+                if (!lineEmpty && textWidth(candidate) > maxWidth) {
+                    result += line + '\n';
+                    candidate = piece;
+                }
+                line = std::move(candidate);
+                lineEmpty = false;
             }
-            line = std::move(candidate);
             if (wordEnd >= lineEnd) {
                 break;
             }
@@ -162,6 +188,18 @@ class FltkApplication final : public Application {
         } else {
             fl_message("%s", shown.c_str());
         }
+    }
+
+    bool askYesNo(std::string_view text, std::string_view caption, bool yesIsDefault) override {
+        fl_message_title(std::string(caption).c_str());
+        const std::string shown = literalLabel(wrapped(text, kMessageTextWidth));
+        // fl_choice: the first button answers Escape and the close button, the second is the
+        // default (Enter). With "Nie" as the default, "Tak" is put third so that Escape cannot
+        // give it.
+        if (yesIsDefault) {
+            return fl_choice("%s", "Nie", "Tak", nullptr, shown.c_str()) == 1;
+        }
+        return fl_choice("%s", nullptr, "Nie", "Tak", shown.c_str()) == 2;
     }
 
     std::string title() const override { return title_; }

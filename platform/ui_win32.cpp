@@ -225,6 +225,7 @@ class Win32Application final : public Application {
     std::unique_ptr<Form> createMainForm(const FormLayout& layout, FormEvents& events) override;
     void run() override;
     void showMessage(std::string_view text, std::string_view caption, MessageIcon icon) override;
+    bool askYesNo(std::string_view text, std::string_view caption, bool yesIsDefault) override;
     std::string title() const override { return title_; }
 
     HINSTANCE instance() const { return instance_; }
@@ -608,6 +609,14 @@ void Win32Application::showMessage(std::string_view text, std::string_view capti
     const UINT type = icon == MessageIcon::Information ? UINT{MB_OK | MB_ICONINFORMATION}
                                                        : UINT{MB_OK | MB_ICONERROR};
     MessageBoxW(mainWindow(), widen(text).c_str(), widen(caption).c_str(), type);
+}
+
+bool Win32Application::askYesNo(std::string_view text, std::string_view caption,
+                                bool yesIsDefault) {
+    // The system's own buttons, in the language of the user's Windows.
+    const UINT type =
+        MB_YESNO | MB_ICONQUESTION | (yesIsDefault ? UINT{MB_DEFBUTTON1} : UINT{MB_DEFBUTTON2});
+    return MessageBoxW(mainWindow(), widen(text).c_str(), widen(caption).c_str(), type) == IDYES;
 }
 
 void Win32Application::reportUnexpected() noexcept {

@@ -10,6 +10,8 @@ namespace {
 constexpr char kLineFeed = '\n';
 constexpr char kCarriageReturn = '\r';
 constexpr char kEndOfFile = '\x1a';
+// What several Windows editors write at the start of a UTF-8 file.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // Ctrl+Z bytes closer than this are fed byte by byte.
 constexpr std::size_t kShortRun = 64;
 
@@ -105,7 +107,36 @@ void MarkerParser::appendText(std::string_view text) {
     }
 }
 
+std::string_view MarkerParser::value() const {
+    // A file that ends inside what could still have been a byte-order mark: those bytes are
+    // its only line.
+    if (byteOrderMarkMatched_ != kNotAtFileStart) {
+        return kByteOrderMark.substr(0, byteOrderMarkMatched_);
+    }
+    return {line_.data(), lineLength_};
+}
+
+std::string_view MarkerParser::skipByteOrderMark(std::string_view chunk) {
+    while (!chunk.empty() && byteOrderMarkMatched_ < kByteOrderMark.size() &&
+           chunk.front() == kByteOrderMark[byteOrderMarkMatched_]) {
+        ++byteOrderMarkMatched_;
+        chunk.remove_prefix(1);
+    }
+    if (byteOrderMarkMatched_ == kByteOrderMark.size()) {
+        byteOrderMarkMatched_ = kNotAtFileStart;
+    } else if (!chunk.empty()) {
+        // Not a mark after all: the bytes taken are text.
+        const std::string_view taken = kByteOrderMark.substr(0, byteOrderMarkMatched_);
+        byteOrderMarkMatched_ = kNotAtFileStart;
+        feed(taken);
+    }
+    return chunk;
+}
+
 void MarkerParser::feed(std::string_view chunk) {
+    if (byteOrderMarkMatched_ != kNotAtFileStart) {
+        chunk = skipByteOrderMark(chunk);
+    }
     while (!ended_ && !chunk.empty()) {
         if (skippingToLineEnd_) {
             const auto* lineEnd =

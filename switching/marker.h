@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,20 +25,24 @@ struct MarkerValue {
 };
 
 // Splits marker bytes into lines, fed in chunks of any size, and keeps only the line read most
-// recently. LF or CR LF ends a line; any other CR is dropped; Ctrl+Z at the start of a line ends
-// the file, inside a line it ends that line's text. Of a line's text only the first
-// kMaxMarkerValueBytes bytes are kept, so memory stays bounded for a line of any length.
+// recently. A UTF-8 byte-order mark at the start of the file is no text. LF or CR LF ends a line;
+// any other CR is dropped; Ctrl+Z at the start of a line ends the file, inside a line it ends that
+// line's text. Of a line's text only the first kMaxMarkerValueBytes bytes are kept, so memory stays
+// bounded for a line of any length.
 class MarkerParser {
   public:
     void feed(std::string_view chunk);
     // True once a Ctrl+Z at the start of a line has ended the file.
     bool ended() const { return ended_; }
-    std::string_view value() const { return {line_.data(), lineLength_}; }
+    std::string_view value() const;
     // Whether the last line's text was longer than value().
     bool truncated() const { return truncated_; }
     MarkerValue result() const { return {std::string(value()), truncated_}; }
 
   private:
+    // Takes the bytes of a byte-order mark from the start of the file; returns what is left of
+    // chunk once it is known whether the file starts with one.
+    std::string_view skipByteOrderMark(std::string_view chunk);
     void feedWithoutEndOfFile(std::string_view text);
     std::size_t feedBytewise(std::string_view chunk);
     void appendText(std::string_view text);
@@ -54,6 +59,10 @@ class MarkerParser {
     // once its text is over the limit.
     bool skippingToLineEnd_ = false;
     bool ended_ = false;
+    // Bytes of the start of the file that match a byte-order mark so far; kNotAtFileStart once
+    // the question is settled.
+    std::size_t byteOrderMarkMatched_ = 0;
+    static constexpr std::size_t kNotAtFileStart = SIZE_MAX;
 };
 
 // Reads the value of the marker file at path. Throws platform::IoError.

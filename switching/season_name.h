@@ -40,4 +40,9 @@ bool isUsableSeasonName(std::basic_string_view<Char> value) {
 // The value for a message: control bytes shown as "?".
 std::string printableValue(std::string_view value);
 
+// At most maxCharacters characters of UTF-8 text, with "…" in place of the rest.
+std::string shortenedText(std::string_view utf8, std::size_t maxCharacters);
+
+bool asciiEqualIgnoringCase(std::string_view a, std::string_view b);
+
 }  // namespace switching

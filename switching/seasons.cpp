@@ -1,5 +1,7 @@
 #include "switching/seasons.h"
 
+#include "switching/season_name.h"
+
 namespace switching {
 
 platform::Path activeMarkerPath() {
@@ -7,6 +9,15 @@ platform::Path activeMarkerPath() {
     path += platform::kSeparator;
     path += platform::asciiPath(kMarkerFile);
     return path;
+}
+
+const Season* seasonOfKey(std::string_view value, bool ignoreCase) {
+    for (const Season& season : kSeasons) {
+        if (ignoreCase ? asciiEqualIgnoringCase(season.key, value) : season.key == value) {
+            return &season;
+        }
+    }
+    return nullptr;
 }
 
 std::string_view checkedSeasonKey(const std::array<bool, kSeasons.size()>& checked) {

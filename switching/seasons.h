@@ -28,6 +28,9 @@ inline constexpr std::string_view kMarkerFile = "!dontremove.txt";
 // Where the active set's marker lies, relative to the program directory.
 platform::Path activeMarkerPath();
 
+// The row whose key is value, compared as the file system compares names; null for none.
+const Season* seasonOfKey(std::string_view value, bool ignoreCase);
+
 // Scans the options' checked state in table order. Returns the key of the checked option (the
 // later one, were several checked), or an empty view when none is.
 std::string_view checkedSeasonKey(const std::array<bool, kSeasons.size()>& checked);

@@ -13,65 +13,33 @@ namespace {
 using platform::Path;
 using platform::RenameResult;
 
-// How much of an over-long marker value the refusal shows.
-constexpr std::size_t kShownValueBytes = 64;
+// How much of a marker value a message shows, and of a folder name made of one.
+constexpr std::size_t kShownValueCharacters = 64;
+constexpr std::size_t kShownNameCharacters = kParkedPrefix.size() + kShownValueCharacters + 8;
 
-// The first count bytes of text. POSIX names are UTF-8, so there the cut steps back over a
-// sequence it would split; a Windows code page has no such rule to go by.
-std::string_view leadingBytes(std::string_view text, std::size_t count) {
-    if (text.size() <= count) {
-        return text;
-    }
-    std::size_t cut = count;
-    if constexpr (sizeof(platform::PathChar) == 1) {
-        for (std::size_t back = 1; back <= 3 && back <= cut; ++back) {
-            const auto byte = static_cast<unsigned char>(text[cut - back]);
-            if ((byte & 0xC0) == 0x80) {
-                continue;
-            }
-            const std::size_t length = byte < 0xC0 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
-            if (length > back) {
-                cut -= back;
-            }
-            break;
-        }
-    }
-    return text.substr(0, cut);
+// A marker value as messages show it: control bytes as "?", cut to kShownValueCharacters.
+std::string shownValue(platform::FileSystem& files, const MarkerValue& marker) {
+    const std::string text = files.toUtf8(files.fromMarkerBytes(printableValue(marker.text)));
+    const std::string shown = shortenedText(text, kShownValueCharacters);
+    return marker.truncated && !shown.ends_with("…") ? shown + "…" : shown;
 }
 
-// The refusal of a marker value that cannot end a folder name; control bytes are shown as "?".
+// The refusal of a marker value that cannot end a folder name.
 SwapError unusableMarkerValue(platform::FileSystem& files, const MarkerValue& marker) {
-    std::string shown;
-    if (marker.truncated) {
-        const std::string_view start = leadingBytes(marker.text, kShownValueBytes);
-        shown = files.toUtf8(files.fromMarkerBytes(printableValue(start))) + "…";
-    } else {
-        shown = files.toUtf8(files.fromMarkerBytes(printableValue(marker.text)));
-    }
     return SwapError("Plik " + files.toUtf8(activeMarkerPath()) +
-                     " podaje nieprawidłową porę roku: „" + shown + "”");
-}
-
-bool asciiEqualIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
+                     " podaje nieprawidłową porę roku: „" + shownValue(files, marker) + "”");
 }
 
 class Swap {
   public:
-    Swap(platform::FileSystem& files, const Path& directory, const RenameFunction& rename)
-        : files_(files), directory_(directory), rename_(rename) {}
+    Swap(platform::FileSystem& files, const SwapRequest& request)
+        : files_(files), request_(request), directory_(request.programDirectory) {}
 
     Path inDirectory(const Path& name) const { return directory_ + name; }
     std::string shown(const Path& path) const { return files_.toUtf8(path); }
+    std::string shownName(const Path& name) const {
+        return shortenedText(files_.toUtf8(name), kShownNameCharacters);
+    }
 
     // How a rename ended on disk.
     struct Moved {
@@ -85,7 +53,7 @@ class Swap {
     // that landed under another name is moved back, since that name would not match its marker.
     Moved renameChecked(const Path& from, const Path& to) {
         const Path collided = firstFreeCollisionName(to);
-        const RenameResult result = rename_(from, to);
+        const RenameResult result = request_.rename(from, to);
         if (!result.done() || liesAt(to, from)) {
             return {result, {}};
         }
@@ -98,7 +66,7 @@ class Swap {
         }
         const std::string renamed =
             "system nadał folderowi nazwę " + shown(platform::fileNameOf(collided));
-        const RenameResult back = rename_(collided, from);
+        const RenameResult back = request_.rename(collided, from);
         if (back.done() && liesAt(from, collided)) {
             return {{RenameResult::Status::Failed, renamed + ", cofnięto to"}, {}};
         }
@@ -117,6 +85,37 @@ class Swap {
         return "Zmień ręcznie nazwę folderu " + shown(strandedAt) + " na " + shown(rightName);
     }
 
+    // Windows will not move a folder while the host has one of its files open; the shell has
+    // said so in its own window, this says what to do about it.
+    std::string inUseAdvice(const RenameResult& result) const {
+        if (result.status != RenameResult::Status::InUse) {
+            return {};
+        }
+        return ". Pliki tego zestawu są otwarte w innym programie: zamknij symulator i " +
+               request_.retryAdvice;
+    }
+
+    // The shell cannot take a path of MAX_PATH characters or more, and its codes for that are
+    // ambiguous, so such a path is refused before anything is renamed.
+    void requireShortEnough(const Path& name) const {
+        const std::size_t longest = files_.longestRenamePath();
+        if (directory_.size() + name.size() <= longest) {
+            return;
+        }
+        std::string message =
+            "Ścieżka katalogu programu " + shown(directory_) + " jest za długa (" +
+            std::to_string(directory_.size()) + " znaków). Folder " + shownName(name) +
+            " miałby ścieżkę o długości " + std::to_string(directory_.size() + name.size()) +
+            " znaków, a system pozwala najwyżej na " + std::to_string(longest);
+        if (name.size() < longest) {
+            message +=
+                ". Przenieś program razem z folderami tekstur do katalogu, którego ścieżka "
+                "ma najwyżej " +
+                std::to_string(longest - name.size()) + " znaków";
+        }
+        throw SwapError(message);
+    }
+
     // Parks the active set under the first free name of parkedName, " (2)", " (3)", ...
     Path park(const Path& active, const Path& parkedName) {
         for (unsigned number = 1;; ++number) {
@@ -125,6 +124,7 @@ class Swap {
             if (files_.exists(target)) {
                 continue;
             }
+            requireShortEnough(candidate);
             const Moved moved = renameChecked(active, target);
             if (moved.result.done()) {
                 return candidate;
@@ -136,12 +136,17 @@ class Swap {
                 continue;
             }
             const std::string failure = "Nie udało się zmienić nazwy folderu textures na " +
-                                        shown(candidate) + ": " + moved.result.reason;
+                                        shownName(candidate) + ": " + moved.result.reason;
             if (moved.strandedAt) {
-                throw SwapError(failure + ". " + manualFix(*moved.strandedAt, active));
+                throw SwapError(failure + ". " + manualFix(*moved.strandedAt, active) +
+                                inUseAdvice(moved.result));
             }
-            throw SwapError(failure + ". Nic nie zostało zmienione");
+            throw SwapError(failure + ". Nic nie zostało zmienione" + inUseAdvice(moved.result));
         }
+    }
+
+    bool confirmed(Question question, const std::string& text, bool yesIsDefault) const {
+        return request_.confirm({question, text, yesIsDefault});
     }
 
   private:
@@ -161,29 +166,46 @@ class Swap {
     }
 
     platform::FileSystem& files_;
+    const SwapRequest& request_;
     const Path& directory_;
-    const RenameFunction& rename_;
 };
 
-}  // namespace
-
-Path collisionName(const Path& name, unsigned number) {
-    if (number <= 1) {
-        return name;
-    }
-    return name + platform::asciiPath(" (" + std::to_string(number) + ")");
-}
-
-void requireActiveFolder(platform::FileSystem& files, const Path& programDirectory) {
-    if (!files.isDirectory(programDirectory + platform::asciiPath(kActiveFolder))) {
-        throw SwapError("W katalogu programu " + files.toUtf8(programDirectory) +
+// No active set: what an interrupted swap, a failed roll-back or a rename by hand leaves. The
+// chosen set can be made active with one rename.
+SwapResult activateWithoutActiveSet(platform::FileSystem& files, Swap& swap,
+                                    const SwapRequest& request) {
+    const Path active = swap.inDirectory(platform::asciiPath(kActiveFolder));
+    const Path chosenName =
+        platform::asciiPath(kParkedPrefix) + platform::asciiPath(request.chosenKey);
+    const Path chosen = swap.inDirectory(chosenName);
+    // A file called "textures" is in the way of the rename; the user has to look at it.
+    if (files.exists(active) || !files.isDirectory(chosen)) {
+        throw SwapError("W katalogu programu " + files.toUtf8(request.programDirectory) +
                         " nie ma folderu textures");
     }
+    swap.requireShortEnough(chosenName);
+    const std::string question =
+        "W katalogu programu " + files.toUtf8(request.programDirectory) +
+        " nie ma aktywnego zestawu tekstur (folderu textures). Czy zrobić aktywnym wybrany "
+        "zestaw z folderu " +
+        files.toUtf8(chosenName) + "?";
+    if (!swap.confirmed(Question::ActivateWithoutActiveSet, question, true)) {
+        return {SwapOutcome::Declined, {}, {}};
+    }
+    const auto moved = swap.renameChecked(chosen, active);
+    if (moved.result.done()) {
+        return {SwapOutcome::Activated, {}, chosenName};
+    }
+    const std::string failure = "Nie udało się zmienić nazwy folderu " + files.toUtf8(chosenName) +
+                                " na textures: " + moved.result.reason;
+    if (moved.strandedAt) {
+        throw SwapError(failure + ". " + swap.manualFix(*moved.strandedAt, chosen) +
+                        swap.inUseAdvice(moved.result));
+    }
+    throw SwapError(failure + ". Nic nie zostało zmienione" + swap.inUseAdvice(moved.result));
 }
 
-SwapOutcome swapSets(platform::FileSystem& files, const Path& programDirectory,
-                     std::string_view chosenKey, const RenameFunction& rename) {
-    Swap swap(files, programDirectory, rename);
+SwapResult swapSets(platform::FileSystem& files, Swap& swap, const SwapRequest& request) {
     const MarkerValue marker = readMarker(files, swap.inDirectory(activeMarkerPath()));
     const std::string& currentKey = marker.text;
     // An over-long value is refused before it is converted or tried as a name.
@@ -195,10 +217,11 @@ SwapOutcome swapSets(platform::FileSystem& files, const Path& programDirectory,
         throw unusableMarkerValue(files, marker);
     }
 
+    const std::string_view chosenKey = request.chosenKey;
     const bool sameSeason = files.namesIgnoreCase() ? asciiEqualIgnoringCase(currentKey, chosenKey)
                                                     : currentKey == chosenKey;
     if (sameSeason) {
-        return SwapOutcome::AlreadyActive;
+        return {SwapOutcome::AlreadyActive, {}, {}};
     }
 
     const Path prefix = platform::asciiPath(kParkedPrefix);
@@ -208,29 +231,72 @@ SwapOutcome swapSets(platform::FileSystem& files, const Path& programDirectory,
     if (!files.isDirectory(chosen)) {
         throw SwapError("Nie ma folderu " + files.toUtf8(chosenName) + " z wybraną porą roku");
     }
+    swap.requireShortEnough(chosenName);
+    swap.requireShortEnough(prefix + currentName);
 
-    const Path parked = swap.inDirectory(swap.park(active, prefix + currentName));
+    // The format allows any value, but a set parked under a name that is no season's folder can
+    // never be chosen again; the user decides, knowing that.
+    if (seasonOfKey(currentKey, files.namesIgnoreCase()) == nullptr) {
+        const std::string question =
+            "Plik " + files.toUtf8(activeMarkerPath()) + " podaje porę roku „" +
+            shownValue(files, marker) +
+            "”, której nie ma wśród pór roku Zmieniacza (wiosna, lato, jesien, zima). Obecny "
+            "zestaw tekstur zostanie odłożony do folderu " +
+            files.toUtf8(prefix) + shownValue(files, marker) +
+            ", którego Zmieniacz nie będzie mógł później wybrać. Czy mimo to kontynuować?";
+        if (!swap.confirmed(Question::ParkUnderUnknownSeason, question, false)) {
+            return {SwapOutcome::Declined, {}, {}};
+        }
+    }
+
+    const Path parkedName = swap.park(active, prefix + currentName);
+    const Path parked = swap.inDirectory(parkedName);
 
     const auto activated = swap.renameChecked(chosen, active);
     if (activated.result.done()) {
-        return SwapOutcome::Swapped;
+        return {SwapOutcome::Swapped, parkedName, chosenName};
     }
     std::string failure = "Nie udało się zmienić nazwy folderu " + files.toUtf8(chosenName) +
                           " na textures: " + activated.result.reason;
     if (activated.strandedAt) {
         failure += ". " + swap.manualFix(*activated.strandedAt, chosen);
     }
+    const std::string advice = swap.inUseAdvice(activated.result);
     const auto restored = swap.renameChecked(parked, active);
     if (restored.result.done()) {
-        throw SwapError(failure + ". Przywrócono poprzedni zestaw tekstur");
+        throw SwapError(failure + ". Przywrócono poprzedni zestaw tekstur" + advice);
     }
     failure +=
         ". Nie udało się też przywrócić poprzedniego zestawu (" + restored.result.reason + ")";
     if (restored.strandedAt) {
-        throw SwapError(failure + ". " + swap.manualFix(*restored.strandedAt, active));
+        throw SwapError(failure + ". " + swap.manualFix(*restored.strandedAt, active) + advice);
     }
     throw SwapError(failure + ": leży on teraz w folderze " + files.toUtf8(parked) +
-                    ". Zmień ręcznie nazwę tego folderu na " + files.toUtf8(active));
+                    ". Zmień ręcznie nazwę tego folderu na " + files.toUtf8(active) + advice);
+}
+
+}  // namespace
+
+Path collisionName(const Path& name, unsigned number) {
+    if (number <= 1) {
+        return name;
+    }
+    return name + platform::asciiPath(" (" + std::to_string(number) + ")");
+}
+
+SwapResult switchSeason(platform::FileSystem& files, const SwapRequest& request) {
+    // Held from the marker read to the last rename: a second swap in the same folder would read
+    // a marker the first one is about to move, or find its folders gone halfway.
+    const auto lock = files.lockFolder(request.programDirectory);
+    if (!lock) {
+        throw SwapError("W katalogu " + files.toUtf8(request.programDirectory) +
+                        " trwa już inna zmiana zestawu tekstur. Poczekaj, aż się skończy");
+    }
+    Swap swap(files, request);
+    if (!files.isDirectory(swap.inDirectory(platform::asciiPath(kActiveFolder)))) {
+        return activateWithoutActiveSet(files, swap, request);
+    }
+    return swapSets(files, swap, request);
 }
 
 }  // namespace switching

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -49,7 +50,14 @@ const MarkerCase kMarkerCases[] = {
     {"CtrlZAtFileStart", "\x1azima", ""},
     {"OnlyCtrlZ", "\x1a", ""},
     {"CtrlZAfterLoneCrIsInsideLine", "zima\n\r\x1alato", ""},
-    {"ByteOrderMarkKept", "\xef\xbb\xbfzima\r\n", "\xef\xbb\xbfzima"},
+    {"ByteOrderMarkSkipped", "\xef\xbb\xbfzima\r\n", "zima"},
+    {"ByteOrderMarkAloneIsAnEmptyFile", "\xef\xbb\xbf", ""},
+    {"ByteOrderMarkOnlyAtFileStart", "\xef\xbb\xbf\xef\xbb\xbfzima", "\xef\xbb\xbfzima"},
+    {"ByteOrderMarkOnALaterLineKept", "lato\r\n\xef\xbb\xbfzima", "\xef\xbb\xbfzima"},
+    {"ByteOrderMarkBeforeCtrlZ", "\xef\xbb\xbf\x1azima", ""},
+    {"StartOfAMarkIsText", "\xef\xbbzima", "\xef\xbbzima"},
+    {"FileEndingInsideAMark", "\xef\xbb", "\xef\xbb"},
+    {"StartOfAMarkThenLineEnd", "\xef\nzima", "zima"},
     {"NulBytesKept", "zi\0ma"s, "zi\0ma"s},
     {"LineLongerThanBuffer", run(3 * kBuffer + 5) + "\nzima", "zima"},
     {"LastLineLongerThanBuffer", "zima\n" + run(3 * kBuffer + 5, 'y'), run(kCap, 'y'), true},
@@ -122,26 +130,35 @@ INSTANTIATE_TEST_SUITE_P(Marker, MarkerValue, testing::ValuesIn(kMarkerCases),
 struct MarkerFailure {
     const char* name;
     int code;
-    const char* message;
+    std::string message;
 };
 
 TEST(MarkerFailures, CarryTheCodeAndMessageOfTheFailure) {
     testing_host::HostFolder host;
+    const std::string dir = host.programDirectory();
     std::filesystem::create_directory(host.root() / "a directory");
     host.addFile("a file");
+    ASSERT_EQ(::mkfifo((dir + "a pipe").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", host.root() / "a link to a device");
+    std::filesystem::create_symlink(host.root() / "a pipe", host.root() / "a link to a pipe");
+    const std::string notAFile = ": to nie jest zwykły plik";
+    // A pipe or a device used to block the read for good; with no time limit of its own, the
+    // test's timeout would catch that.
     const MarkerFailure cases[] = {
         {"missing", 2, "File not found"},
-        {"a directory", 5, "File access denied"},
         {"a file/below a file", 3, "Invalid filename"},
+        {"a directory", 5, "Nie można odczytać " + dir + "a directory" + notAFile},
+        {"a pipe", 5, "Nie można odczytać " + dir + "a pipe" + notAFile},
+        {"a link to a device", 5, "Nie można odczytać " + dir + "a link to a device" + notAFile},
+        {"a link to a pipe", 5, "Nie można odczytać " + dir + "a link to a pipe" + notAFile},
     };
     for (const auto& failure : cases) {
         try {
-            switching::readMarker(platform::systemFileSystem(),
-                                  host.programDirectory() + failure.name);
+            switching::readMarker(platform::systemFileSystem(), dir + failure.name);
             ADD_FAILURE() << failure.name << " was read";
         } catch (const platform::IoError& error) {
             EXPECT_EQ(error.code(), failure.code) << failure.name;
-            EXPECT_STREQ(error.what(), failure.message) << failure.name;
+            EXPECT_EQ(error.what(), failure.message) << failure.name;
         }
     }
 }

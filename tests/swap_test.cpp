@@ -122,17 +122,6 @@ TEST_F(Swap, NothingHappensBeforeASeasonIsChosen) {
     EXPECT_EQ(host.tree(), kStart);
 }
 
-TEST_F(Swap, EmptyMarkerParksTheSetAsBarePrefix) {
-    host.writeMarker("textures", "zima\r\n\r\n");
-    choose("lato");
-    press();
-    expectNotice();
-    EXPECT_EQ(host.tree(), (Tree{{"textures", kSummer},
-                                 {"textures_", set("winter", "zima\r\n\r\n")},
-                                 {"textures_wiosna", kSpring},
-                                 {"textures_jesien", kAutumn}}));
-}
-
 TEST_F(Swap, TakenParkingNameGetsTheFirstFreeNumber) {
     host.addSet("textures_zima", "zima", "old winter");
     host.addFile("textures_zima (2)");
@@ -191,13 +180,16 @@ TEST_F(Swap, MissingMarkerIsReportedAndASecondAttemptWorks) {
     EXPECT_EQ(host.tree().at("textures"), kSummer);
 }
 
-TEST_F(Swap, UnreadableMarkerIsReported) {
+TEST_F(Swap, MarkerThatIsNoFileIsRefusedAtOnce) {
     host.removeMarker("textures");
     std::filesystem::create_directory(host.root() / "textures" / "!dontremove.txt");
+    const Tree before = host.tree();
     choose("lato");
     press();
-    expectFailure("File access denied.");
+    expectFailure("Nie można odczytać " + host.programDirectory() +
+                  "textures/!dontremove.txt: to nie jest zwykły plik.");
     EXPECT_EQ(files.renames, 0);
+    EXPECT_EQ(host.tree(), before);
 }
 
 TEST_F(Swap, MarkerValuesThatWouldSteerThePathAreRefused) {
@@ -211,8 +203,8 @@ TEST_F(Swap, MarkerValuesThatWouldSteerThePathAreRefused) {
     }
 }
 
-// A value longer than any folder name is refused whole, showing its first 64 bytes; on POSIX
-// the cut never splits a UTF-8 character.
+// A value longer than any folder name is refused whole, showing its first 64 characters; the cut
+// never splits a UTF-8 character.
 TEST_F(Swap, OverLongMarkerValueIsRefusedShowingItsStart) {
     const std::string over(switching::kMaxMarkerValueBytes + 1, 'x');
     auto repeated = [](const std::string& text, std::size_t times) {
@@ -230,27 +222,18 @@ TEST_F(Swap, OverLongMarkerValueIsRefusedShowingItsStart) {
         {"zima\r\n" + over + "\r\n", std::string(64, 'x')},
         {"\t" + over, "?" + std::string(63, 'x')},
         {"zi\x1a\n" + over + "\x1a", std::string(64, 'x')},
-        {repeated(o, 600), repeated(o, 32)},
-        {"a" + repeated(o, 600), "a" + repeated(o, 31)},
-        {repeated(ellipsis, 400), repeated(ellipsis, 21)},
-        {"ab" + repeated(ellipsis, 400), "ab" + repeated(ellipsis, 20)},
-        {repeated(smile, 300), repeated(smile, 16)},
-        {"abc" + repeated(smile, 300), "abc" + repeated(smile, 15)},
-        {"a" + repeated(smile, 300), "a" + repeated(smile, 15)},
+        {repeated(o, 600), repeated(o, 64)},
+        {"a" + repeated(o, 600), "a" + repeated(o, 63)},
+        {repeated(ellipsis, 400), repeated(ellipsis, 64)},
+        {"ab" + repeated(ellipsis, 400), "ab" + repeated(ellipsis, 62)},
+        {repeated(smile, 300), repeated(smile, 64)},
+        {"abc" + repeated(smile, 300), "abc" + repeated(smile, 61)},
+        {"a" + repeated(smile, 300), "a" + repeated(smile, 63)},
         {"zima" + std::string(switching::kMaxMarkerValueBytes, ' '), "zima" + std::string(60, ' ')},
     };
     for (const auto& [marker, shown] : cases) {
         expectMarkerRefused(marker, shown + "…");
     }
-}
-
-TEST_F(Swap, NoActiveFolderIsReported) {
-    std::filesystem::rename(host.root() / "textures", host.root() / "textures_zima");
-    Tree before = host.tree();
-    choose("lato");
-    press();
-    expectFailure("W katalogu programu " + host.programDirectory() + " nie ma folderu textures.");
-    EXPECT_EQ(host.tree(), before);
 }
 
 // Started from another directory, the tool still works on its own folder only.
@@ -283,7 +266,8 @@ TEST_F(SwapFromElsewhere, IgnoresADecoyWhenTheProgramDirectoryHasNoActiveSet) {
     std::filesystem::rename(host.root() / "textures", host.root() / "textures_zima");
     choose("zima");
     press();
-    expectFailure("W katalogu programu " + host.programDirectory() + " nie ma folderu textures.");
+    expectNotice();
+    EXPECT_EQ(host.tree().at("textures"), kWinter);
     EXPECT_EQ(decoy.tree(), kDecoy);
 }
 

@@ -30,12 +30,23 @@ platform::RenameResult TForm1::hRenameFile(platform::Path from, platform::Path t
 
 void TForm1::Zamieniaj() {
     KatalogProgramu = platform::directoryOf(files_.executablePath());
-    switching::requireActiveFolder(files_, KatalogProgramu);
     SzukajZaznaczonego();
-    switching::swapSets(files_, KatalogProgramu, WybranaPora,
-                        [this](const platform::Path& from, const platform::Path& to) {
-                            return hRenameFile(from, to);
-                        });
+    const switching::SwapRequest request{
+        .programDirectory = KatalogProgramu,
+        .chosenKey = WybranaPora,
+        .rename = [this](const platform::Path& from,
+                         const platform::Path& to) { return hRenameFile(from, to); },
+        .confirm =
+            [this](const switching::Confirmation& confirmation) {
+                return application_.askYesNo(confirmation.text, application_.title(),
+                                             confirmation.yesIsDefault);
+            },
+        .retryAdvice = "naciśnij „Działaj” ponownie",
+    };
+    // "Nie" to a question leaves the window open for another choice.
+    if (switching::switchSeason(files_, request).outcome == switching::SwapOutcome::Declined) {
+        return;
+    }
     application_.showMessage(switching::completionNotice(), switching::kNoticeCaption,
                              platform::MessageIcon::Information);
     form_->close();

@@ -27,6 +27,9 @@ void require(bool holds, const char* what) {
 // The marker rules byte by byte, kept apart from the reader's fast path on purpose. The whole
 // text is kept; the limit is applied at the end.
 switching::MarkerValue referenceValue(std::string_view bytes) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) {
+        bytes.remove_prefix(3);  // a UTF-8 byte-order mark is no text
+    }
     std::string finished;  // the last line that has ended
     std::string current;
     bool inLine = false;  // some byte of the current line has been seen
@@ -81,7 +84,7 @@ class BytesFileSystem final : public platform::FileSystem {
     explicit BytesFileSystem(std::string_view bytes) : bytes_(bytes) {}
 
     platform::Path executablePath() override { return "/host/zmieniacz"; }
-    bool isDirectory(const platform::Path&) override { return false; }
+    bool isDirectory(const platform::Path& path) override { return path == "/host/textures"; }
     bool exists(const platform::Path&) override { return false; }
     std::unique_ptr<platform::InputFile> openForReading(const platform::Path&) override {
         return std::make_unique<BytesFile>(bytes_);
@@ -89,6 +92,10 @@ class BytesFileSystem final : public platform::FileSystem {
     platform::RenameResult renameFolder(const platform::Path&, const platform::Path&,
                                         platform::NativeWindow) override {
         return {};
+    }
+    std::size_t longestRenamePath() const override { return 4095; }
+    std::unique_ptr<platform::FolderLock> lockFolder(const platform::Path&) override {
+        return std::make_unique<platform::FolderLock>();
     }
     platform::Path fromMarkerBytes(std::string_view bytes) override {
         return platform::Path(bytes);
@@ -125,8 +132,8 @@ switching::MarkerValue feedInChunks(std::string_view bytes, std::size_t chunk) {
     return parser.result();
 }
 
-// How much of an over-long value the refusal shows.
-constexpr std::size_t kShownBytes = 64;
+// How many characters of a value the refusal shows.
+constexpr std::size_t kShownCharacters = 64;
 
 // Walking forward over whole UTF-8 characters: the longest prefix of text of at most count bytes
 // that ends between two characters, or npos when a character starting before count is malformed.
@@ -156,6 +163,16 @@ std::size_t utf8CutWithin(std::string_view text, std::size_t count) {
     return at;
 }
 
+// The number of characters of valid UTF-8 text, or npos.
+std::size_t utf8Characters(std::string_view text) {
+    if (utf8CutWithin(text, text.size()) == std::string_view::npos) {
+        return std::string_view::npos;
+    }
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char byte) {
+        return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+    }));
+}
+
 // The swap on these bytes as the active marker: a value that cannot end a folder name is refused
 // before any rename, an over-long one shown by its first bytes; any other value goes on to look
 // for the chosen set, which this file system does not have.
@@ -167,7 +184,12 @@ void checkSwap(std::string_view bytes, const switching::MarkerValue& value, bool
     };
     std::string message;
     try {
-        const auto outcome = switching::swapSets(files, "/host/", "lato", rename);
+        const switching::SwapRequest request{.programDirectory = "/host/",
+                                             .chosenKey = "lato",
+                                             .rename = rename,
+                                             .confirm = {},
+                                             .retryAdvice = {}};
+        const auto outcome = switching::switchSeason(files, request).outcome;
         require(outcome == switching::SwapOutcome::AlreadyActive && value == whole("lato"),
                 "the swap went on without the chosen set");
         return;
@@ -181,23 +203,27 @@ void checkSwap(std::string_view bytes, const switching::MarkerValue& value, bool
     }
     const std::string_view opening =
         "Plik textures/!dontremove.txt podaje nieprawidłową porę roku: „";
-    const std::string_view closing = value.truncated ? "…”" : "”";
+    const std::string_view closing = "”";
     require(message.starts_with(opening) && message.ends_with(closing) &&
                 message.size() >= opening.size() + closing.size(),
             "the refusal is worded otherwise");
     const std::string shown =
         message.substr(opening.size(), message.size() - opening.size() - closing.size());
     const std::string printable = switching::printableValue(value.text);
-    if (!value.truncated) {
-        require(shown == printable, "the refusal shows another value");
+    const std::size_t characters = utf8Characters(printable);
+    if (!value.truncated && shown == printable) {
+        require(characters == std::string_view::npos ? printable.size() <= 4 * kShownCharacters
+                                                     : characters <= kShownCharacters,
+                "the refusal shows a long value whole");
         return;
     }
-    require(shown.size() <= kShownBytes && shown.size() + 3 >= kShownBytes &&
-                std::string_view(printable).starts_with(shown),
+    const std::string_view body = std::string_view(shown).substr(0, shown.size() - 3);
+    require(std::string_view(shown).ends_with("…") && std::string_view(printable).starts_with(body),
             "the refusal shows another start of the value");
-    if (const std::size_t cut = utf8CutWithin(value.text, kShownBytes);
-        cut != std::string_view::npos) {
-        require(shown.size() == cut, "the refusal cuts a UTF-8 character or drops a whole one");
+    require(body.size() <= 4 * kShownCharacters, "the refusal shows more than its share");
+    if (characters != std::string_view::npos) {
+        require(utf8Characters(body) == kShownCharacters,
+                "the refusal cuts a UTF-8 character or shows another number of them");
     }
 }
 

@@ -14,6 +14,12 @@ struct Message {
     platform::MessageIcon icon;
 };
 
+struct Question {
+    std::string text;
+    std::string caption;
+    bool yesIsDefault;
+};
+
 class HeadlessForm final : public platform::Form {
   public:
     HeadlessForm(const platform::FormLayout& layout, platform::FormEvents& events,
@@ -46,10 +52,22 @@ class HeadlessApplication final : public platform::Application {
                      platform::MessageIcon icon) override {
         messages.push_back({std::string(text), std::string(caption), icon});
     }
+    // Answered from answers, in order; when none is left, as a user pressing Enter would.
+    bool askYesNo(std::string_view text, std::string_view caption, bool yesIsDefault) override {
+        questions.push_back({std::string(text), std::string(caption), yesIsDefault});
+        if (answers.empty()) {
+            return yesIsDefault;
+        }
+        const bool answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    }
     std::string title() const override { return "Zmieniacz"; }
 
     HeadlessForm* mainForm = nullptr;
     std::vector<Message> messages;
+    std::vector<Question> questions;
+    std::vector<bool> answers;
 };
 
 }  // namespace testing_ui

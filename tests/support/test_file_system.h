@@ -72,6 +72,12 @@ class TestFileSystem final : public platform::FileSystem {
         }
         return real().renameFolder(from, to, owner);
     }
+    // Windows' shell limit can be tried on any file system.
+    std::size_t longestPath = real().longestRenamePath();
+    std::size_t longestRenamePath() const override { return longestPath; }
+    std::unique_ptr<platform::FolderLock> lockFolder(const platform::Path& directory) override {
+        return real().lockFolder(directory);
+    }
     platform::Path fromMarkerBytes(std::string_view bytes) override {
         return real().fromMarkerBytes(bytes);
     }
