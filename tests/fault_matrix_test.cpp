@@ -63,6 +63,9 @@ Step stepOf(const platform::Path& from, const platform::Path& to) {
     return Step::MoveBack;
 }
 
+const std::string kSharingViolation =
+    "The process cannot access the file because it is being used by another process";
+
 // What the shell does instead of the rename.
 enum class Shell {
     Fails,
@@ -70,6 +73,8 @@ enum class Shell {
     RefusesAsTaken,      // says the target exists, though it does not
     RenamesOnCollision,  // reports success, the folder moves to "<target> (2)"
     RenamesElsewhere,    // reports success, the folder moves to a name the tool cannot guess
+    DeniesAccess,        // Windows while the host has a file of the folder open: code 5
+    SharingViolation,    // the same, code 32
 };
 
 platform::RenameResult perform(Shell shell, const platform::Path& from, const platform::Path& to) {
@@ -84,6 +89,10 @@ platform::RenameResult perform(Shell shell, const platform::Path& from, const pl
             return TestFileSystem::MovedTo(from, to + " (2)");
         case Shell::RenamesElsewhere:
             return TestFileSystem::MovedTo(from, to + " - Kopia");
+        case Shell::DeniesAccess:
+            return TestFileSystem::InUse("Access is denied");
+        case Shell::SharingViolation:
+            return TestFileSystem::InUse(kSharingViolation);
     }
     return TestFileSystem::Failed("unknown shell behaviour");
 }
@@ -106,6 +115,9 @@ void PrintTo(const Cell& cell, std::ostream* out) {
     *out << cell.name;
 }
 
+const std::string kCloseTheHost =
+    ". Pliki tego zestawu są otwarte w innym programie: zamknij "
+    "symulator i naciśnij „Działaj” ponownie.";
 const std::string kParkFailure = "Nie udało się zmienić nazwy folderu textures na textures_zima: ";
 const std::string kActivateFailure =
     "Nie udało się zmienić nazwy folderu textures_lato na textures: ";
@@ -174,6 +186,13 @@ const Cell kCells[] = {
                {"textures_jesien", kAutumn}},
      .leftForTheUser = "textures_zima - Kopia"},
 
+    {.name = "ParkAccessDeniedInUse",
+     .shell = {{Step::Park, Shell::DeniesAccess}},
+     .message = kParkFailure + "Access is denied. Nic nie zostało zmienione" + kCloseTheHost},
+    {.name = "ParkSharingViolation",
+     .shell = {{Step::Park, Shell::SharingViolation}},
+     .message = kParkFailure + kSharingViolation + ". Nic nie zostało zmienione" + kCloseTheHost},
+
     {.name = "ActivateFails",
      .shell = {{Step::Activate, Shell::Fails}},
      .message = kActivateFailure + "Operation not permitted" + kRestored},
@@ -196,6 +215,21 @@ const Cell kCells[] = {
                {"textures_wiosna", kSpring},
                {"textures_jesien", kAutumn}},
      .leftForTheUser = "textures (2)"},
+
+    {.name = "ActivateAccessDeniedInUse",
+     .shell = {{Step::Activate, Shell::DeniesAccess}},
+     .message = kActivateFailure + "Access is denied. Przywrócono poprzedni zestaw tekstur" +
+                kCloseTheHost},
+    {.name = "ActivateSharingViolation",
+     .shell = {{Step::Activate, Shell::SharingViolation}},
+     .message = kActivateFailure + kSharingViolation + ". Przywrócono poprzedni zestaw tekstur" +
+                kCloseTheHost},
+    {.name = "ActivateInUseAndRollBackFails",
+     .shell = {{Step::Activate, Shell::SharingViolation}, {Step::RollBack, Shell::Fails}},
+     .message = kActivateFailure + kSharingViolation + ". " +
+                kNotRestored.substr(0, kNotRestored.size() - 1) + kCloseTheHost,
+     .after = kRollBackFailed,
+     .leftForTheUser = "textures_zima"},
 
     {.name = "RollBackFails",
      .shell = {{Step::Activate, Shell::Fails}, {Step::RollBack, Shell::Fails}},
@@ -353,6 +387,60 @@ TEST_P(FaultMatrix, LeavesEverySetFindableAndSaysWhatHappened) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Swap, FaultMatrix, testing::ValuesIn(kCells),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// The process stopped right after its first rename (killed, or the power cut): the next start
+// finds no "textures" and, once the user says "Tak", makes the chosen set active.
+struct Interruption {
+    const char* name;
+    std::size_t chosenNext;  // the option chosen after the restart
+    Tree after;
+};
+
+void PrintTo(const Interruption& interruption, std::ostream* out) {
+    *out << interruption.name;
+}
+
+class InterruptedSwap : public testing::TestWithParam<Interruption> {
+  protected:
+    InterruptedSwap() { testing_host::addSampleSets(host); }
+    testing_host::HostFolder host;
+};
+
+// Thrown from inside the first rename: nothing of the swap runs after it.
+struct ProcessStopped {};
+
+TEST_P(InterruptedSwap, NextStartBringsBackAnActiveSet) {
+    {
+        TestFileSystem files{host.programDirectory()};
+        files.renameFault = [](int, const platform::Path& from,
+                               const platform::Path& to) -> std::optional<platform::RenameResult> {
+            platform::systemFileSystem().renameFolder(from, to, nullptr);
+            throw ProcessStopped{};
+        };
+        testing_ui::HeadlessApplication application;
+        TForm1 form{application, files};
+        application.mainForm->click(window::lato);
+        application.mainForm->click(window::Button1);
+    }
+    ASSERT_EQ(host.tree().count("textures"), 0u);
+
+    TestFileSystem files{host.programDirectory()};
+    testing_ui::HeadlessApplication application;
+    TForm1 form{application, files};
+    application.mainForm->click(GetParam().chosenNext);
+    application.mainForm->click(window::Button1);
+    ASSERT_EQ(application.questions.size(), 1u);
+    EXPECT_TRUE(application.questions[0].yesIsDefault);
+    ASSERT_EQ(application.messages.size(), 1u);
+    EXPECT_EQ(application.messages[0].text, switching::completionNotice());
+    EXPECT_EQ(host.tree(), GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Swap, InterruptedSwap,
+                         testing::Values(Interruption{"TheSetThatWasChosen", window::lato,
+                                                      kSwapped},
+                                         Interruption{"TheSetThatWasParked", window::zima, kStart}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

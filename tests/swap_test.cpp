@@ -59,6 +59,22 @@ class Swap : public testing::Test {
         EXPECT_TRUE(window().isEnabled(window::Button1));
     }
 
+    // The one question asked, with "Tak" as the default or not.
+    void expectQuestion(const std::string& text, bool yesIsDefault) {
+        ASSERT_EQ(application.questions.size(), 1u);
+        EXPECT_EQ(application.questions[0].text, text);
+        EXPECT_EQ(application.questions[0].caption, "Zmieniacz");
+        EXPECT_EQ(application.questions[0].yesIsDefault, yesIsDefault);
+    }
+    // "Nie": nothing renamed, nothing said, the window open for another choice.
+    void expectDeclined(const Tree& before) {
+        EXPECT_TRUE(application.messages.empty());
+        EXPECT_FALSE(window().closed());
+        EXPECT_TRUE(window().isEnabled(window::Button1));
+        EXPECT_EQ(files.renames, 0);
+        EXPECT_EQ(host.tree(), before);
+    }
+
     // A marker with these bytes is refused, showing the value as `shown`, and nothing moves.
     void expectMarkerRefused(const std::string& marker, const std::string& shown) {
         host.writeMarker("textures", marker);
@@ -331,5 +347,233 @@ INSTANTIATE_TEST_SUITE_P(Swap, SwapWithFailingRename,
                                          RenameFault{"RollBackFails", 3, false},
                                          RenameFault{"RollBackCancelled", 3, true}),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// What an interrupted swap leaves (the process stopped after parking the active set), a failed
+// roll-back, or a set renamed by hand: no "textures".
+class SwapWithoutActiveSet : public Swap {
+  protected:
+    SwapWithoutActiveSet() {
+        std::filesystem::rename(host.root() / "textures", host.root() / "textures_zima");
+    }
+    std::string question(const std::string& folder) const {
+        return "W katalogu programu " + host.programDirectory() +
+               " nie ma aktywnego zestawu tekstur (folderu textures). Czy zrobić aktywnym wybrany "
+               "zestaw z folderu " +
+               folder + "?";
+    }
+    const Tree kStranded = {{"textures_zima", kWinter},
+                            {"textures_wiosna", kSpring},
+                            {"textures_lato", kSummer},
+                            {"textures_jesien", kAutumn}};
+};
+
+TEST_F(SwapWithoutActiveSet, YesMakesTheChosenSetActive) {
+    choose("lato");
+    press();
+    expectQuestion(question("textures_lato"), true);
+    expectNotice();
+    EXPECT_EQ(files.renames, 1);
+    EXPECT_EQ(host.tree(), (Tree{{"textures", kSummer},
+                                 {"textures_zima", kWinter},
+                                 {"textures_wiosna", kSpring},
+                                 {"textures_jesien", kAutumn}}));
+}
+
+TEST_F(SwapWithoutActiveSet, NoRenamesNothingAndAnotherChoiceCanFollow) {
+    application.answers = {false};
+    choose("lato");
+    press();
+    expectQuestion(question("textures_lato"), true);
+    expectDeclined(kStranded);
+
+    choose("zima");
+    press();
+    expectNotice();
+    EXPECT_EQ(host.tree().at("textures"), kWinter);
+}
+
+TEST_F(SwapWithoutActiveSet, FailedRenameSaysSoAndChangesNothing) {
+    files.renameFault = [](int, const platform::Path&, const platform::Path&) {
+        return std::optional(TestFileSystem::Failed("Operation not permitted"));
+    };
+    choose("lato");
+    press();
+    expectFailure(
+        "Nie udało się zmienić nazwy folderu textures_lato na textures: Operation not permitted. "
+        "Nic nie zostało zmienione.");
+    EXPECT_EQ(host.tree(), kStranded);
+}
+
+TEST_F(SwapWithoutActiveSet, IsRefusedWhenTheChosenSetIsMissingOrSomethingElseIsCalledTextures) {
+    const std::string refusal =
+        "W katalogu programu " + host.programDirectory() + " nie ma folderu textures.";
+    std::filesystem::remove_all(host.root() / "textures_jesien");
+    choose("jesien");
+    press();
+    expectFailure(refusal);
+    EXPECT_TRUE(application.questions.empty());
+
+    host.addFile("textures");
+    const Tree before = host.tree();
+    application.messages.clear();
+    choose("lato");
+    press();
+    expectFailure(refusal);
+    EXPECT_TRUE(application.questions.empty());
+    EXPECT_EQ(files.renames, 0);
+    EXPECT_EQ(host.tree(), before);
+}
+
+struct UnknownSeason {
+    const char* name;
+    std::string marker;
+    std::string shown;     // the value as the question shows it
+    std::string parkedAs;  // after "Tak"
+};
+
+void PrintTo(const UnknownSeason& value, std::ostream* out) {
+    *out << value.name;
+}
+
+// A marker value that is no season key would park the set where no choice of the window finds it
+// again; the user is asked first, "Nie" being the default.
+class SwapUnderUnknownSeason : public Swap, public testing::WithParamInterface<UnknownSeason> {
+  protected:
+    std::string question() const {
+        const std::string& shown = GetParam().shown;
+        return "Plik textures/!dontremove.txt podaje porę roku „" + shown +
+               "”, której nie ma wśród pór roku Zmieniacza (wiosna, lato, jesien, zima). Obecny "
+               "zestaw tekstur zostanie odłożony do folderu textures_" +
+               shown +
+               ", którego Zmieniacz nie będzie mógł później wybrać. Czy mimo to kontynuować?";
+    }
+};
+
+TEST_P(SwapUnderUnknownSeason, AsksAndRenamesNothingByDefault) {
+    host.writeMarker("textures", GetParam().marker);
+    const Tree before = host.tree();
+    choose("lato");
+    press();
+    expectQuestion(question(), false);
+    expectDeclined(before);
+}
+
+TEST_P(SwapUnderUnknownSeason, YesParksTheSetUnderTheValue) {
+    host.writeMarker("textures", GetParam().marker);
+    application.answers = {true};
+    choose("lato");
+    press();
+    expectQuestion(question(), false);
+    expectNotice();
+    EXPECT_EQ(host.tree().at("textures"), kSummer);
+    EXPECT_EQ(host.tree().at(GetParam().parkedAs), set("winter", GetParam().marker));
+}
+
+const std::string kLongValue(100, 'z');
+
+INSTANTIATE_TEST_SUITE_P(
+    Swap, SwapUnderUnknownSeason,
+    testing::Values(UnknownSeason{"EmptyLastLine", "zima\r\n\r\n", "", "textures_"},
+                    UnknownSeason{"OtherCase", "Zima\r\n", "Zima", "textures_Zima"},
+                    UnknownSeason{"LeadingBlank", " zima", " zima", "textures_ zima"},
+                    UnknownSeason{"Suffixed", "zima2\r\n", "zima2", "textures_zima2"},
+                    UnknownSeason{"Polish", "zimą", "zimą", "textures_zimą"},
+                    UnknownSeason{"LongValueShownCut", kLongValue, std::string(64, 'z') + "…",
+                                  "textures_" + kLongValue}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(Swap, ByteOrderMarkIsNoPartOfTheSeason) {
+    host.writeMarker("textures", "\xef\xbb\xbfzima\r\n");
+    choose("lato");
+    press();
+    EXPECT_TRUE(application.questions.empty());
+    expectNotice();
+    EXPECT_EQ(host.tree().at("textures_zima"), set("winter", "\xef\xbb\xbfzima\r\n"));
+}
+
+// Two windows in one folder, the second pressed while the first is between its renames.
+TEST_F(Swap, SecondSwapInTheSameFolderIsRefusedWhileTheFirstRuns) {
+    TestFileSystem otherFiles{host.programDirectory()};
+    testing_ui::HeadlessApplication otherApplication;
+    TForm1 other{otherApplication, otherFiles};
+    files.renameFault = [&](int number, const platform::Path&,
+                            const platform::Path&) -> std::optional<platform::RenameResult> {
+        if (number == 2) {
+            otherApplication.mainForm->click(window::optionOfRow(rowOf("jesien")));
+            otherApplication.mainForm->click(window::Button1);
+        }
+        return std::nullopt;
+    };
+    choose("lato");
+    press();
+    expectNotice();
+    EXPECT_EQ(host.tree().at("textures"), kSummer);
+    ASSERT_EQ(otherApplication.messages.size(), 1u);
+    EXPECT_EQ(otherApplication.messages[0].text,
+              "W katalogu " + host.programDirectory() +
+                  " trwa już inna zmiana zestawu tekstur. Poczekaj, aż się skończy.");
+    EXPECT_EQ(otherApplication.messages[0].icon, platform::MessageIcon::Error);
+    EXPECT_EQ(otherFiles.renames, 0);
+
+    // The lock goes with the swap: the second window can swap now.
+    otherApplication.messages.clear();
+    otherApplication.mainForm->click(window::Button1);
+    ASSERT_EQ(otherApplication.messages.size(), 1u);
+    EXPECT_EQ(otherApplication.messages[0].text, switching::completionNotice());
+    EXPECT_EQ(host.tree().at("textures"), kAutumn);
+    EXPECT_EQ(host.tree().at("textures_lato"), kSummer);
+}
+
+struct PathLimit {
+    const char* name;
+    std::size_t longestName;  // the longest folder name the limit lets through
+    const char* takenName;    // a folder in the way of the parked name, or null
+    std::string refusedName;  // the name the refusal names; empty when the swap goes through
+};
+
+void PrintTo(const PathLimit& limit, std::ostream* out) {
+    *out << limit.name;
+}
+
+class SwapNearThePathLimit : public Swap, public testing::WithParamInterface<PathLimit> {};
+
+// The shell takes no path of MAX_PATH characters or more; the swap refuses before any rename
+// rather than leave the shell's ambiguous codes to be guessed at.
+TEST_P(SwapNearThePathLimit, RefusesBeforeAnyRenameWhenAPathWouldBeTooLong) {
+    const PathLimit& limit = GetParam();
+    const std::string dir = host.programDirectory();
+    files.longestPath = dir.size() + limit.longestName;
+    if (limit.takenName != nullptr) {
+        host.addFile(limit.takenName);
+    }
+    const Tree before = host.tree();
+    choose("lato");
+    press();
+    if (limit.refusedName.empty()) {
+        expectNotice();
+        EXPECT_EQ(host.tree().at("textures"), kSummer);
+        return;
+    }
+    const std::size_t length = dir.size() + limit.refusedName.size();
+    expectFailure("Ścieżka katalogu programu " + dir + " jest za długa (" +
+                  std::to_string(dir.size()) + " znaków). Folder " + limit.refusedName +
+                  " miałby ścieżkę o długości " + std::to_string(length) +
+                  " znaków, a system pozwala najwyżej na " + std::to_string(files.longestPath) +
+                  ". Przenieś program razem z folderami tekstur do katalogu, którego ścieżka ma "
+                  "najwyżej " +
+                  std::to_string(dir.size() + limit.longestName - limit.refusedName.size()) +
+                  " znaków.");
+    EXPECT_EQ(files.renames, 0);
+    EXPECT_EQ(host.tree(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Swap, SwapNearThePathLimit,
+    testing::Values(PathLimit{"EveryNameFits", 13, nullptr, ""},
+                    PathLimit{"ChosenSetOneOver", 12, nullptr, "textures_lato"},
+                    PathLimit{"ParkedNameOneOver", 13, nullptr, ""},
+                    PathLimit{"CollisionNameOver", 13, "textures_zima", "textures_zima (2)"},
+                    PathLimit{"CollisionNameFits", 17, "textures_zima", ""}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -24,6 +24,9 @@ class TestFileSystem final : public platform::FileSystem {
     static platform::RenameResult Failed(std::string reason) {
         return {platform::RenameResult::Status::Failed, std::move(reason)};
     }
+    static platform::RenameResult InUse(std::string reason) {
+        return {platform::RenameResult::Status::InUse, std::move(reason)};
+    }
     static platform::RenameResult TargetExists(std::string reason) {
         return {platform::RenameResult::Status::TargetExists, std::move(reason)};
     }
