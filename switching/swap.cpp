@@ -96,17 +96,18 @@ class Swap {
     }
 
     // The shell cannot take a path of MAX_PATH characters or more, and its codes for that are
-    // ambiguous, so such a path is refused before anything is renamed.
+    // ambiguous (nor can the marker be opened by such a path), so such a path is refused before
+    // anything is read or renamed.
     void requireShortEnough(const Path& name) const {
         const std::size_t longest = files_.longestRenamePath();
         if (directory_.size() + name.size() <= longest) {
             return;
         }
-        std::string message =
-            "Ścieżka katalogu programu " + shown(directory_) + " jest za długa (" +
-            std::to_string(directory_.size()) + " znaków). Folder " + shownName(name) +
-            " miałby ścieżkę o długości " + std::to_string(directory_.size() + name.size()) +
-            " znaków, a system pozwala najwyżej na " + std::to_string(longest);
+        std::string message = "Ścieżka katalogu programu " + shown(directory_) +
+                              " jest za długa (" + std::to_string(directory_.size()) +
+                              " znaków): " + shownName(name) + " miałby w nim ścieżkę długości " +
+                              std::to_string(directory_.size() + name.size()) +
+                              " znaków, a system pozwala najwyżej na " + std::to_string(longest);
         if (name.size() < longest) {
             message +=
                 ". Przenieś program razem z folderami tekstur do katalogu, którego ścieżka "
@@ -183,7 +184,6 @@ SwapResult activateWithoutActiveSet(platform::FileSystem& files, Swap& swap,
         throw SwapError("W katalogu programu " + files.toUtf8(request.programDirectory) +
                         " nie ma folderu textures");
     }
-    swap.requireShortEnough(chosenName);
     const std::string question =
         "W katalogu programu " + files.toUtf8(request.programDirectory) +
         " nie ma aktywnego zestawu tekstur (folderu textures). Czy zrobić aktywnym wybrany "
@@ -231,7 +231,6 @@ SwapResult swapSets(platform::FileSystem& files, Swap& swap, const SwapRequest& 
     if (!files.isDirectory(chosen)) {
         throw SwapError("Nie ma folderu " + files.toUtf8(chosenName) + " z wybraną porą roku");
     }
-    swap.requireShortEnough(chosenName);
     swap.requireShortEnough(prefix + currentName);
 
     // The format allows any value, but a set parked under a name that is no season's folder can
@@ -293,6 +292,10 @@ SwapResult switchSeason(platform::FileSystem& files, const SwapRequest& request)
                         " trwa już inna zmiana zestawu tekstur. Poczekaj, aż się skończy");
     }
     Swap swap(files, request);
+    // The longest paths known before the marker is read; the parked name is checked once it is.
+    swap.requireShortEnough(activeMarkerPath());
+    swap.requireShortEnough(platform::asciiPath(kParkedPrefix) +
+                            platform::asciiPath(request.chosenKey));
     if (!files.isDirectory(swap.inDirectory(platform::asciiPath(kActiveFolder)))) {
         return activateWithoutActiveSet(files, swap, request);
     }

@@ -526,7 +526,8 @@ TEST_F(Swap, SecondSwapInTheSameFolderIsRefusedWhileTheFirstRuns) {
 
 struct PathLimit {
     const char* name;
-    std::size_t longestName;  // the longest folder name the limit lets through
+    std::size_t longestName;  // the longest name in the program folder the limit lets through
+    std::string marker;
     const char* takenName;    // a folder in the way of the parked name, or null
     std::string refusedName;  // the name the refusal names; empty when the swap goes through
 };
@@ -543,10 +544,12 @@ TEST_P(SwapNearThePathLimit, RefusesBeforeAnyRenameWhenAPathWouldBeTooLong) {
     const PathLimit& limit = GetParam();
     const std::string dir = host.programDirectory();
     files.longestPath = dir.size() + limit.longestName;
+    host.writeMarker("textures", limit.marker);
     if (limit.takenName != nullptr) {
         host.addFile(limit.takenName);
     }
     const Tree before = host.tree();
+    application.answers = {true};  // park under a value that is no season
     choose("lato");
     press();
     if (limit.refusedName.empty()) {
@@ -556,8 +559,8 @@ TEST_P(SwapNearThePathLimit, RefusesBeforeAnyRenameWhenAPathWouldBeTooLong) {
     }
     const std::size_t length = dir.size() + limit.refusedName.size();
     expectFailure("Ścieżka katalogu programu " + dir + " jest za długa (" +
-                  std::to_string(dir.size()) + " znaków). Folder " + limit.refusedName +
-                  " miałby ścieżkę o długości " + std::to_string(length) +
+                  std::to_string(dir.size()) + " znaków): " + limit.refusedName +
+                  " miałby w nim ścieżkę długości " + std::to_string(length) +
                   " znaków, a system pozwala najwyżej na " + std::to_string(files.longestPath) +
                   ". Przenieś program razem z folderami tekstur do katalogu, którego ścieżka ma "
                   "najwyżej " +
@@ -567,13 +570,16 @@ TEST_P(SwapNearThePathLimit, RefusesBeforeAnyRenameWhenAPathWouldBeTooLong) {
     EXPECT_EQ(host.tree(), before);
 }
 
+// "textures/!dontremove.txt", 24 characters, is the longest name a swap between season keys uses.
 INSTANTIATE_TEST_SUITE_P(
     Swap, SwapNearThePathLimit,
-    testing::Values(PathLimit{"EveryNameFits", 13, nullptr, ""},
-                    PathLimit{"ChosenSetOneOver", 12, nullptr, "textures_lato"},
-                    PathLimit{"ParkedNameOneOver", 13, nullptr, ""},
-                    PathLimit{"CollisionNameOver", 13, "textures_zima", "textures_zima (2)"},
-                    PathLimit{"CollisionNameFits", 17, "textures_zima", ""}),
+    testing::Values(
+        PathLimit{"EveryNameFits", 24, "zima", nullptr, ""},
+        PathLimit{"MarkerPathOneOver", 23, "zima", nullptr, "textures/!dontremove.txt"},
+        PathLimit{"ParkedNameOver", 24, "zima-z-roku-2026", nullptr, "textures_zima-z-roku-2026"},
+        PathLimit{"CollisionNameOver", 24, "zima-stara-a", "textures_zima-stara-a",
+                  "textures_zima-stara-a (2)"},
+        PathLimit{"CollisionNameFits", 25, "zima-stara-a", "textures_zima-stara-a", ""}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "switching/swap.h"
 
 namespace {
 
@@ -145,7 +146,9 @@ void openFailuresCarryTheSystemCode(const TemporaryFolder& temp) {
     const Case cases[] = {
         {temp / L"open\\absent.txt", ERROR_FILE_NOT_FOUND, "a missing file"},
         {temp / L"absent\\!dontremove.txt", ERROR_PATH_NOT_FOUND, "a file in a missing folder"},
+        // Neither a folder nor a device is opened as a file: a device's read can block.
         {folder, ERROR_ACCESS_DENIED, "a folder"},
+        {L"NUL", ERROR_ACCESS_DENIED, "the NUL device"},
     };
     for (const Case& item : cases) {
         int code = 0;
@@ -157,6 +160,69 @@ void openFailuresCarryTheSystemCode(const TemporaryFolder& temp) {
         check(code == item.code, std::string("opening ") + item.what + " fails with " +
                                      std::to_string(item.code) + ", got " + std::to_string(code));
     }
+}
+
+void notAFileIsNamedSo(const TemporaryFolder& temp) {
+    const Path folder = temp.folder(L"not a file", "zima");
+    for (const Path& path : {folder, Path(L"NUL")}) {
+        std::string message;
+        try {
+            files().openForReading(path);
+        } catch (const platform::IoError& error) {
+            message = error.what();
+        }
+        check(message == "Nie można odczytać " + shown(path) + ": to nie jest zwykły plik",
+              "opening " + shown(path) + " says it is no file: " + message);
+    }
+}
+
+// One lock per program folder, whatever the case of its path, held until released.
+void folderLocks(const TemporaryFolder& temp) {
+    const Path folder = temp.folder(L"Locked", "zima") + L"\\";
+    const Path other = temp.folder(L"other", "zima") + L"\\";
+    {
+        const auto first = files().lockFolder(folder);
+        check(first != nullptr, "a free folder can be locked");
+        check(files().lockFolder(folder) == nullptr, "a locked folder cannot be locked again");
+        Path otherCase = folder;
+        CharUpperBuffW(otherCase.data(), static_cast<DWORD>(otherCase.size()));
+        check(files().lockFolder(otherCase) == nullptr,
+              "the lock holds for the folder's path in another case");
+        check(files().lockFolder(folder.substr(0, folder.size() - 1)) == nullptr,
+              "the lock holds for the path without its final separator");
+        check(files().lockFolder(other) != nullptr, "another folder has a lock of its own");
+    }
+    check(files().lockFolder(folder) != nullptr, "a released lock can be taken again");
+}
+
+// The shell cannot take MAX_PATH characters: the swap refuses such a folder before it renames.
+void tooLongForTheShell(const TemporaryFolder& temp) {
+    check(files().longestRenamePath() == MAX_PATH - 1, "the longest rename path is MAX_PATH - 1");
+    Path directory = temp / L"";
+    while (directory.size() + 24 <= MAX_PATH - 1) {
+        directory += L"k";
+    }
+    directory += L"\\";
+    CreateDirectoryW(directory.c_str(), nullptr);
+    const switching::SwapRequest request{
+        .programDirectory = directory,
+        .chosenKey = "lato",
+        .rename =
+            [](const Path&, const Path&) {
+                check(false, "a folder was renamed in a folder whose path is too long");
+                return RenameResult{};
+            },
+        .confirm = [](const switching::Confirmation&) { return true; },
+        .retryAdvice = {},
+    };
+    std::string message;
+    try {
+        switching::switchSeason(files(), request);
+    } catch (const switching::SwapError& error) {
+        message = error.what();
+    }
+    check(message.starts_with("Ścieżka katalogu programu " + shown(directory) + " jest za długa"),
+          "a program folder too long for the shell is refused: " + message);
 }
 
 void readsWholeFilesInAnyChunkSize(const TemporaryFolder& temp) {
@@ -252,6 +318,9 @@ int main() {
         executablePathNamesThisProgram();
         kindsOfItems(temp);
         openFailuresCarryTheSystemCode(temp);
+        notAFileIsNamedSo(temp);
+        folderLocks(temp);
+        tooLongForTheShell(temp);
         readsWholeFilesInAnyChunkSize(temp);
         renames(temp);
         markerBytesAndUtf8();
