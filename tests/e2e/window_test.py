@@ -316,6 +316,20 @@ def case_keyboard(program: Program, host: Host, artifacts: Path) -> None:
     host.expect_sets({ACTIVE: "textures_jesien", "textures_zima": ACTIVE}, "zima")
 
 
+def case_restore(program: Program, host: Host, artifacts: Path) -> None:
+    """No active set, as an interrupted swap leaves it: the program asks whether to make the
+    chosen set active, "Tak" being the default, and one rename brings the host back."""
+    (host.root / ACTIVE).rename(host.root / "textures_jesien")
+    program.click("lato")
+    program.click("Button1")
+    question = program.dialog(program.backend.title)
+    x.screenshot(question, str(artifacts / f"question-{program.backend.name}.png"))
+    program.dismiss(question)
+    program.dismiss(program.dialog(NOTICE_CAPTION))
+    assert program.exit_code() == 0
+    host.expect_sets({ACTIVE: "textures_jesien", "textures_lato": ACTIVE}, "lato")
+
+
 CASES = {
     "window": case_window,
     "disabled_button": case_disabled_button,
@@ -324,6 +338,7 @@ CASES = {
     "close": case_close,
     "writes_no_files": case_writes_no_files,
     "keyboard": case_keyboard,
+    "restore": case_restore,
 }
 
 
