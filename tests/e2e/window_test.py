@@ -330,6 +330,28 @@ def case_restore(program: Program, host: Host, artifacts: Path) -> None:
     host.expect_sets({ACTIVE: "textures_jesien", "textures_lato": ACTIVE}, "lato")
 
 
+def case_long_value(program: Program, host: Host, artifacts: Path) -> None:
+    """A marker with a 300-character value: the refusal shows its start, the box fits the screen
+    and its button can be reached; nothing is renamed and the window stays."""
+    # UTF-8 on Linux; in Wine's Western ANSI code page ż is no character, so "é" there.
+    letter = "é" if program.backend.name == "wine" else "ż"
+    encoding = "cp1252" if program.backend.name == "wine" else "utf-8"
+    (host.root / ACTIVE / MARKER).write_bytes((letter * 300 + "*").encode(encoding))
+    before = host.tree()
+    program.click("lato")
+    program.click("Button1")
+    error = program.dialog(program.backend.title)
+    x.screenshot(error, str(artifacts / f"long-value-{program.backend.name}.png"))
+    box, (width, height) = x.geometry(error), x.screen_size()
+    assert box.left >= 0 and box.top >= 0 and box.left + box.width <= width and \
+        box.top + box.height <= height, f"the box {box} does not fit the {width}x{height} screen"
+    program.dismiss(error)
+    assert program.windows() == [program.main], "the main window is gone after the error"
+    assert host.tree() == before, "the refused swap changed the folder"
+    x.request_close(program.main)
+    assert program.exit_code() == 0
+
+
 CASES = {
     "window": case_window,
     "disabled_button": case_disabled_button,
@@ -339,6 +361,7 @@ CASES = {
     "writes_no_files": case_writes_no_files,
     "keyboard": case_keyboard,
     "restore": case_restore,
+    "long_value": case_long_value,
 }
 
 

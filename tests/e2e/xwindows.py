@@ -84,6 +84,11 @@ def properties(window: int, *names: str) -> dict[str, str]:
     return found
 
 
+def screen_size() -> tuple[int, int]:
+    width, height = tool("xdotool", "getdisplaygeometry").split()
+    return int(width), int(height)
+
+
 def title(window: int) -> str:
     """The window's title: the UTF-8 name when set, else the legacy one; unset is empty."""
     names = properties(window, "_NET_WM_NAME", "WM_NAME")
