@@ -146,8 +146,9 @@ class Swap {
         }
     }
 
+    // With no one to ask, nothing is renamed that needed asking.
     bool confirmed(Question question, const std::string& text, bool yesIsDefault) const {
-        return request_.confirm({question, text, yesIsDefault});
+        return request_.confirm && request_.confirm({question, text, yesIsDefault});
     }
 
   private:
