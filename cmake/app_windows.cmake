@@ -2,14 +2,18 @@
 # Included by the root CMakeLists.txt when WIN32, after zmieniacz_core and zmieniacz_files.
 
 add_library(zmieniacz_ui STATIC platform/ui_win32.cpp)
-target_link_libraries(zmieniacz_ui PUBLIC zmieniacz_core user32 gdi32 comctl32)
+target_link_libraries(zmieniacz_ui PUBLIC zmieniacz_files user32 gdi32 comctl32)
 zmieniacz_warnings(zmieniacz_ui)
 target_link_libraries(zmieniacz_files PUBLIC shell32)
+# Every Windows program narrows its DLL search at start-up; the shell loads DLLs on its behalf.
+target_sources(zmieniacz_files PRIVATE platform/dll_search_win32.cpp)
 
-# Wide API only; Windows 8 headers for SetDefaultDllDirectories (Windows 7 has it with KB2533623).
+# Wide API only. Windows 7 headers: the program starts on Windows 7 SP1, so the headers hide what
+# it lacks (mingw-w64 declares some newer calls regardless; tests/windows_binary pins the imports).
+set(zmieniacz_windows_definitions
+  UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
 foreach(target zmieniacz_files zmieniacz_ui)
-  target_compile_definitions(${target} PRIVATE
-    UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0602 WINVER=0x0602)
+  target_compile_definitions(${target} PRIVATE ${zmieniacz_windows_definitions})
 endforeach()
 
 add_executable(Zmieniacz WIN32 app/main.cpp app/windows/Zmieniacz.rc)
@@ -50,8 +54,7 @@ endif()
 if(ZMIENIACZ_BUILD_TESTS)
   add_executable(files_win32_check tests/windows_binary/files_win32_check.cpp)
   target_link_libraries(files_win32_check PRIVATE zmieniacz_files)
-  target_compile_definitions(files_win32_check PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN
-                                                       NOMINMAX _WIN32_WINNT=0x0602)
+  target_compile_definitions(files_win32_check PRIVATE ${zmieniacz_windows_definitions})
   zmieniacz_warnings(files_win32_check)
   set_target_properties(files_win32_check PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   if(MSVC)

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dll_search_win32.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 
@@ -634,11 +635,11 @@ void Win32Application::startFailed() noexcept {
 std::unique_ptr<Application> createApplication() {
     // First of all: the program sits among other people's DLLs, so nothing the shell loads later
     // may come from the program directory.
-    const bool dllSearchSafe = SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32) != FALSE;
-    const DWORD dllSearchError = GetLastError();
+    unsigned long dllSearchError = 0;
+    const DllSearch dllSearch = narrowDllSearch(dllSearchError);
     auto application = std::make_unique<Win32Application>();
     try {
-        if (!dllSearchSafe) {
+        if (dllSearch == DllSearch::Unchanged) {
             throw systemError("Nie udało się zawęzić wyszukiwania bibliotek", dllSearchError);
         }
         INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
