@@ -1,6 +1,12 @@
 # Zmieniacz.exe: raw Win32, one static executable that imports system DLLs only.
 # Included by the root CMakeLists.txt when WIN32, after zmieniacz_core and zmieniacz_files.
 
+# Every program linked from here on: no link time stamp in the PE header (and so the same
+# checksum), so that the same source gives the same bytes.
+if(NOT MSVC)
+  add_link_options(-Wl,--no-insert-timestamp)
+endif()
+
 add_library(zmieniacz_ui STATIC platform/ui_win32.cpp)
 target_link_libraries(zmieniacz_ui PUBLIC zmieniacz_files user32 gdi32 comctl32)
 zmieniacz_warnings(zmieniacz_ui)
