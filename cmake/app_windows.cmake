@@ -22,15 +22,32 @@ foreach(target zmieniacz_files zmieniacz_ui)
   target_compile_definitions(${target} PRIVATE ${zmieniacz_windows_definitions})
 endforeach()
 
+# The version of project() flows into the resources: the version block and the manifest.
+set(zmieniacz_version_parts)
+foreach(part MAJOR MINOR PATCH TWEAK)
+  if(PROJECT_VERSION_${part} STREQUAL "")
+    list(APPEND zmieniacz_version_parts 0)
+  else()
+    list(APPEND zmieniacz_version_parts ${PROJECT_VERSION_${part}})
+  endif()
+endforeach()
+list(JOIN zmieniacz_version_parts "." ZMIENIACZ_VERSION_QUAD)
+list(JOIN zmieniacz_version_parts ", " ZMIENIACZ_VERSION_COMMAS)
+set(zmieniacz_resources ${CMAKE_BINARY_DIR}/generated/resources)
+configure_file(app/windows/version.h.in ${zmieniacz_resources}/version.h @ONLY)
+configure_file(app/windows/Zmieniacz.manifest.in ${zmieniacz_resources}/Zmieniacz.manifest @ONLY)
+
 add_executable(Zmieniacz WIN32 app/main.cpp app/windows/Zmieniacz.rc)
 target_link_libraries(Zmieniacz PRIVATE zmieniacz_files zmieniacz_ui)
 zmieniacz_warnings(Zmieniacz)
 set_target_properties(Zmieniacz PROPERTIES
   OUTPUT_NAME Zmieniacz
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-# windres and rc read the manifest relative to the script.
+# windres and rc find the icon beside the script and the generated files on the include path.
+set_property(SOURCE app/windows/Zmieniacz.rc APPEND PROPERTY INCLUDE_DIRECTORIES ${zmieniacz_resources})
 set_property(SOURCE app/windows/Zmieniacz.rc APPEND PROPERTY OBJECT_DEPENDS
-  ${CMAKE_CURRENT_SOURCE_DIR}/app/windows/Zmieniacz.manifest)
+  ${CMAKE_CURRENT_SOURCE_DIR}/app/windows/Zmieniacz.ico ${zmieniacz_resources}/Zmieniacz.manifest
+  ${zmieniacz_resources}/version.h)
 
 set(zmieniacz_windows_targets zmieniacz_core zmieniacz_files zmieniacz_ui Zmieniacz)
 if(MSVC)
