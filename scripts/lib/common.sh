@@ -52,14 +52,22 @@ start_xvfb() {
   exit 1
 }
 
+# The 64-bit Wine loader (scripts/lib/wine_loader.py says why not plain wine); sets WINE64.
+find_wine64() {
+  WINE64=$(python3 "$ROOT/scripts/lib/wine_loader.py") || exit 1
+  export WINELOADER=$WINE64
+}
+
 # A Wine prefix of our own in the build tree, booted once (the first boot takes about 40 s).
+# Sets WINE64 too.
 prepare_wine() {
+  find_wine64
   export WINEPREFIX="$ROOT/build/wineprefix"
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml="
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     mkdir -p "$WINEPREFIX"
-    wineboot -i >/tmp/zmieniacz-wineboot.log 2>&1 || true
+    "$WINE64" wineboot -i >/tmp/zmieniacz-wineboot.log 2>&1 || true
     wineserver -w
   fi
   # Debian's Wine looks for the fonts it ships (MS Sans Serif among them) under a path it cannot
