@@ -26,7 +26,7 @@ ensure_packages() {
 }
 
 BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev clang-format
-                libfltk1.3-dev g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64)
+                libfltk1.3-dev g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 python3)
 WINDOW_PACKAGES=(xvfb xdotool x11-utils imagemagick wine wine64 fonts-wine python3)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
