@@ -23,6 +23,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "scripts" / "lib"))
 import wine_loader  # noqa: E402
 import xwindows as x  # noqa: E402
 
+SOURCE = Path(__file__).resolve().parents[2]
 SKIP = 77
 NOTICE_CAPTION = "Komunikat"
 ACTIVE = "textures"
@@ -235,6 +236,28 @@ def case_window(program: Program, host: Host, artifacts: Path) -> None:
     assert program.exit_code() == 0
 
 
+def case_icon(program: Program, host: Host, artifacts: Path) -> None:
+    """The window shows the application icon, app/windows/Zmieniacz.ico, not the toolkit's or
+    the system's: each size it gives the window manager is the icon's picture of that size."""
+    sys.path.insert(0, str(SOURCE / "app" / "icon"))
+    import seasons_icon  # noqa: E402
+    with open(SOURCE / "app" / "windows" / "Zmieniacz.ico", "rb") as source:
+        expected = dict(seasons_icon.unico(source.read()))
+    shown = x.poll("the window's icon (_NET_WM_ICON)", lambda: x.icons(program.main), 10)
+    compared = [size for size in shown if size in expected]
+    assert compared, f"the window's icon has the sizes {sorted(shown)}, none of {sorted(expected)}"
+    for size in compared:
+        # Colours weighed by coverage, so that a fully transparent pixel's colour does not count.
+        difference = max(abs(a * a_alpha - b * b_alpha) / 255
+                         for pixel in range(0, len(expected[size]), 4)
+                         for a, b, a_alpha, b_alpha in
+                         [(shown[size][pixel + c], expected[size][pixel + c],
+                           shown[size][pixel + 3], expected[size][pixel + 3]) for c in range(4)])
+        assert difference <= 8, f"the {size} px icon differs from Zmieniacz.ico's by {difference:.0f}"
+    x.request_close(program.main)
+    assert program.exit_code() == 0
+
+
 def case_disabled_button(program: Program, host: Host, artifacts: Path) -> None:
     """The action button does nothing before a season is chosen; the same click works after."""
     before = host.tree()
@@ -324,6 +347,7 @@ def case_keyboard(program: Program, host: Host, artifacts: Path) -> None:
 
 CASES = {
     "window": case_window,
+    "icon": case_icon,
     "disabled_button": case_disabled_button,
     "swap": case_swap,
     "missing_marker": case_missing_marker,
