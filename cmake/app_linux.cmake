@@ -11,7 +11,18 @@ set_target_properties(zmieniacz_fltk PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES "${ZMIENIACZ_FLTK_INCLUDE_DIR}"
   INTERFACE_LINK_LIBRARIES "${ZMIENIACZ_FLTK_LIBRARY}")
 
-add_executable(zmieniacz app/main.cpp platform/ui_fltk.cpp)
+# The window's icon: the pixels of the Windows icon, as arrays compiled into the program.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(zmieniacz_icon_header ${CMAKE_BINARY_DIR}/generated/app_icon.h)
+add_custom_command(
+  OUTPUT ${zmieniacz_icon_header}
+  COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/app/icon/seasons_icon.py header
+          ${CMAKE_CURRENT_SOURCE_DIR}/app/windows/Zmieniacz.ico ${zmieniacz_icon_header} 16 32 48 64
+  DEPENDS app/icon/seasons_icon.py app/windows/Zmieniacz.ico
+  COMMENT "Application icon for the FLTK window"
+  VERBATIM)
+
+add_executable(zmieniacz app/main.cpp platform/ui_fltk.cpp ${zmieniacz_icon_header})
 target_link_libraries(zmieniacz PRIVATE zmieniacz_files zmieniacz_fltk)
 set_target_properties(zmieniacz PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 zmieniacz_warnings(zmieniacz)

@@ -1,16 +1,41 @@
 # Zmieniacz.exe: raw Win32, one static executable that imports system DLLs only.
 # Included by the root CMakeLists.txt when WIN32, after zmieniacz_core and zmieniacz_files.
 
+# Every program linked from here on: no link time stamp in the PE header (and so the same
+# checksum), so that the same source gives the same bytes.
+if(NOT MSVC)
+  add_link_options(-Wl,--no-insert-timestamp)
+endif()
+
 add_library(zmieniacz_ui STATIC platform/ui_win32.cpp)
-target_link_libraries(zmieniacz_ui PUBLIC zmieniacz_core user32 gdi32 comctl32)
+target_link_libraries(zmieniacz_ui PUBLIC zmieniacz_files user32 gdi32 comctl32)
 zmieniacz_warnings(zmieniacz_ui)
 target_link_libraries(zmieniacz_files PUBLIC shell32)
+# Every Windows program narrows its DLL search at start-up; the shell loads DLLs on its behalf.
+target_sources(zmieniacz_files PRIVATE platform/dll_search_win32.cpp)
 
-# Wide API only; Windows 8 headers for SetDefaultDllDirectories (Windows 7 has it with KB2533623).
+# Wide API only. Windows 7 headers: the program starts on Windows 7 SP1, so the headers hide what
+# it lacks (mingw-w64 declares some newer calls regardless; tests/windows_binary pins the imports).
+set(zmieniacz_windows_definitions
+  UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
 foreach(target zmieniacz_files zmieniacz_ui)
-  target_compile_definitions(${target} PRIVATE
-    UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0602 WINVER=0x0602)
+  target_compile_definitions(${target} PRIVATE ${zmieniacz_windows_definitions})
 endforeach()
+
+# The version of project() flows into the resources: the version block and the manifest.
+set(zmieniacz_version_parts)
+foreach(part MAJOR MINOR PATCH TWEAK)
+  if(PROJECT_VERSION_${part} STREQUAL "")
+    list(APPEND zmieniacz_version_parts 0)
+  else()
+    list(APPEND zmieniacz_version_parts ${PROJECT_VERSION_${part}})
+  endif()
+endforeach()
+list(JOIN zmieniacz_version_parts "." ZMIENIACZ_VERSION_QUAD)
+list(JOIN zmieniacz_version_parts ", " ZMIENIACZ_VERSION_COMMAS)
+set(zmieniacz_resources ${CMAKE_BINARY_DIR}/generated/resources)
+configure_file(app/windows/version.h.in ${zmieniacz_resources}/version.h @ONLY)
+configure_file(app/windows/Zmieniacz.manifest.in ${zmieniacz_resources}/Zmieniacz.manifest @ONLY)
 
 add_executable(Zmieniacz WIN32 app/main.cpp app/windows/Zmieniacz.rc)
 target_link_libraries(Zmieniacz PRIVATE zmieniacz_files zmieniacz_ui)
@@ -18,9 +43,11 @@ zmieniacz_warnings(Zmieniacz)
 set_target_properties(Zmieniacz PROPERTIES
   OUTPUT_NAME Zmieniacz
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-# windres and rc read the manifest relative to the script.
+# windres and rc find the icon beside the script and the generated files on the include path.
+set_property(SOURCE app/windows/Zmieniacz.rc APPEND PROPERTY INCLUDE_DIRECTORIES ${zmieniacz_resources})
 set_property(SOURCE app/windows/Zmieniacz.rc APPEND PROPERTY OBJECT_DEPENDS
-  ${CMAKE_CURRENT_SOURCE_DIR}/app/windows/Zmieniacz.manifest)
+  ${CMAKE_CURRENT_SOURCE_DIR}/app/windows/Zmieniacz.ico ${zmieniacz_resources}/Zmieniacz.manifest
+  ${zmieniacz_resources}/version.h)
 
 set(zmieniacz_windows_targets zmieniacz_core zmieniacz_files zmieniacz_ui Zmieniacz)
 if(MSVC)
@@ -50,8 +77,7 @@ endif()
 if(ZMIENIACZ_BUILD_TESTS)
   add_executable(files_win32_check tests/windows_binary/files_win32_check.cpp)
   target_link_libraries(files_win32_check PRIVATE zmieniacz_files)
-  target_compile_definitions(files_win32_check PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN
-                                                       NOMINMAX _WIN32_WINNT=0x0602)
+  target_compile_definitions(files_win32_check PRIVATE ${zmieniacz_windows_definitions})
   zmieniacz_warnings(files_win32_check)
   set_target_properties(files_win32_check PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   if(MSVC)

@@ -7,6 +7,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
+#include <FL/Fl_RGB_Image.H>
 #include <FL/Fl_Round_Button.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
@@ -15,9 +16,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <vector>
+
+// Generated at build time from app/windows/Zmieniacz.ico (cmake/app_linux.cmake).
+#include "app_icon.h"
 
 namespace platform {
 namespace {
@@ -124,6 +129,18 @@ LabelPlacement placeLabel(const std::string& label, int left, Fl_Fontsize size, 
     }
 }
 
+// The application icon for every window shown from now on, message boxes included. FLTK copies
+// the images; the pixels are part of the program, so no file is read at run time.
+void useApplicationIcon() {
+    std::vector<std::unique_ptr<Fl_RGB_Image>> images;
+    std::vector<const Fl_RGB_Image*> pointers;
+    for (const app_icon::Image& image : app_icon::kImages) {
+        images.push_back(std::make_unique<Fl_RGB_Image>(image.rgba, image.size, image.size, 4));
+        pointers.push_back(images.back().get());
+    }
+    Fl_Window::default_icons(pointers.data(), static_cast<int>(pointers.size()));
+}
+
 class FltkApplication;
 
 class FltkForm final : public Form {
@@ -165,6 +182,7 @@ class FltkApplication final : public Application {
     FltkApplication() : title_(programTitle()) {
         fl_message_font(kFont, FL_NORMAL_SIZE);
         fl_close = "OK";
+        useApplicationIcon();
     }
 
     std::unique_ptr<Form> createMainForm(const FormLayout& layout, FormEvents& events) override {

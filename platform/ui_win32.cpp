@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dll_search_win32.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 
@@ -563,7 +564,15 @@ void Win32Application::registerWindowClass() {
     windowClass.style = CS_DBLCLKS;
     windowClass.lpfnWndProc = formProcedure;
     windowClass.hInstance = instance_;
-    windowClass.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+    // The application icon, icon group 1 of app/windows/Zmieniacz.rc, in the sizes the title
+    // bar and the task bar ask for.
+    const auto icon = [this](int widthMetric, int heightMetric) {
+        return static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                             GetSystemMetrics(widthMetric),
+                                             GetSystemMetrics(heightMetric), LR_DEFAULTCOLOR));
+    };
+    windowClass.hIcon = icon(SM_CXICON, SM_CYICON);
+    windowClass.hIconSm = icon(SM_CXSMICON, SM_CYSMICON);
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
     windowClass.lpszClassName = kWindowClass;
@@ -643,11 +652,11 @@ void Win32Application::startFailed() noexcept {
 std::unique_ptr<Application> createApplication() {
     // First of all: the program sits among other people's DLLs, so nothing the shell loads later
     // may come from the program directory.
-    const bool dllSearchSafe = SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32) != FALSE;
-    const DWORD dllSearchError = GetLastError();
+    unsigned long dllSearchError = 0;
+    const DllSearch dllSearch = narrowDllSearch(dllSearchError);
     auto application = std::make_unique<Win32Application>();
     try {
-        if (!dllSearchSafe) {
+        if (dllSearch == DllSearch::Unchanged) {
             throw systemError("Nie udało się zawęzić wyszukiwania bibliotek", dllSearchError);
         }
         INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};

@@ -26,7 +26,7 @@ ensure_packages() {
 }
 
 BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev clang-format
-                libfltk1.3-dev g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64)
+                libfltk1.3-dev g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 python3)
 WINDOW_PACKAGES=(xvfb xdotool x11-utils imagemagick wine wine64 fonts-wine python3)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
@@ -52,14 +52,22 @@ start_xvfb() {
   exit 1
 }
 
+# The 64-bit Wine loader (scripts/lib/wine_loader.py says why not plain wine); sets WINE64.
+find_wine64() {
+  WINE64=$(python3 "$ROOT/scripts/lib/wine_loader.py") || exit 1
+  export WINELOADER=$WINE64
+}
+
 # A Wine prefix of our own in the build tree, booted once (the first boot takes about 40 s).
+# Sets WINE64 too.
 prepare_wine() {
+  find_wine64
   export WINEPREFIX="$ROOT/build/wineprefix"
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml="
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     mkdir -p "$WINEPREFIX"
-    wineboot -i >/tmp/zmieniacz-wineboot.log 2>&1 || true
+    "$WINE64" wineboot -i >/tmp/zmieniacz-wineboot.log 2>&1 || true
     wineserver -w
   fi
   # Debian's Wine looks for the fonts it ships (MS Sans Serif among them) under a path it cannot

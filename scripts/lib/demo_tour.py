@@ -32,7 +32,8 @@ def main() -> int:
         return [w for w in x.windows_of(process.pid) if x.is_viewable(w)]
 
     try:
-        main_window = x.poll("the window", lambda: (viewable() or [None])[0], 90)
+        main_window = x.poll(f"a window of process {process.pid} ({' '.join(command)})",
+                             lambda: (viewable() or [None])[0], 90)
         x.poll("the window to be painted", lambda: x.screenshot(main_window, str(shots / "1-start.png")) or True, 5)
         x.click(main_window, *centre(season))
         x.screenshot(main_window, str(shots / "2-chosen.png"))

@@ -15,12 +15,15 @@ import subprocess
 import sys
 import tempfile
 import time
-from dataclasses import dataclass
+from dataclasses import dataclass, replace
 from pathlib import Path
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "scripts" / "lib"))
+import wine_loader  # noqa: E402
 import xwindows as x  # noqa: E402
 
+SOURCE = Path(__file__).resolve().parents[2]
 SKIP = 77
 NOTICE_CAPTION = "Komunikat"
 ACTIVE = "textures"
@@ -37,15 +40,14 @@ class Backend:
     name: str
     program_name: str  # as placed in the host folder
     title: str  # the application title: the error boxes' caption
-    launcher: tuple[str, ...]
+    launcher: tuple[str, ...]  # for Wine, the 64-bit loader, chosen at start
     tools: tuple[str, ...]
     start_timeout: float  # the first start in a Wine prefix is slow
 
 
 BACKENDS = {
     "linux": Backend("linux", "zmieniacz", "zmieniacz", (), (), 15),
-    "wine": Backend("wine", "Zmieniacz.exe", "Zmieniacz", ("wine",),
-                    ("wine", "wineboot", "wineserver"), 90),
+    "wine": Backend("wine", "Zmieniacz.exe", "Zmieniacz", (), ("wineserver",), 90),
 }
 
 
@@ -149,15 +151,20 @@ class Program:
         """The program's viewable top-level windows."""
         return [window for window in x.windows_of(self.process.pid) if x.is_viewable(window)]
 
+    def started_as(self) -> str:
+        """What was started, for failure messages: a window is looked for by this process id."""
+        return f"process {self.process.pid}: {' '.join(self.process.args)}"
+
     def main_window(self) -> int:
         def started():
             if self.process.poll() is not None:
                 raise AssertionError(f"the program exited with {self.process.returncode} "
-                                     f"before showing its window")
+                                     f"before showing its window ({self.started_as()})")
             windows = self.windows()
             return windows[0] if len(windows) == 1 else None
 
-        self.main = x.poll("the main window", started, self.backend.start_timeout)
+        self.main = x.poll(f"the main window, one viewable window of {self.started_as()}",
+                           started, self.backend.start_timeout)
         return self.main
 
     def click(self, control: str) -> None:
@@ -225,6 +232,28 @@ def case_window(program: Program, host: Host, artifacts: Path) -> None:
         return int(colours) > 2
 
     x.poll("the window to be painted", painted, 10, interval=0.2)
+    x.request_close(program.main)
+    assert program.exit_code() == 0
+
+
+def case_icon(program: Program, host: Host, artifacts: Path) -> None:
+    """The window shows the application icon, app/windows/Zmieniacz.ico, not the toolkit's or
+    the system's: each size it gives the window manager is the icon's picture of that size."""
+    sys.path.insert(0, str(SOURCE / "app" / "icon"))
+    import seasons_icon  # noqa: E402
+    with open(SOURCE / "app" / "windows" / "Zmieniacz.ico", "rb") as source:
+        expected = dict(seasons_icon.unico(source.read()))
+    shown = x.poll("the window's icon (_NET_WM_ICON)", lambda: x.icons(program.main), 10)
+    compared = [size for size in shown if size in expected]
+    assert compared, f"the window's icon has the sizes {sorted(shown)}, none of {sorted(expected)}"
+    for size in compared:
+        # Colours weighed by coverage, so that a fully transparent pixel's colour does not count.
+        difference = max(abs(a * a_alpha - b * b_alpha) / 255
+                         for pixel in range(0, len(expected[size]), 4)
+                         for a, b, a_alpha, b_alpha in
+                         [(shown[size][pixel + c], expected[size][pixel + c],
+                           shown[size][pixel + 3], expected[size][pixel + 3]) for c in range(4)])
+        assert difference <= 8, f"the {size} px icon differs from Zmieniacz.ico's by {difference:.0f}"
     x.request_close(program.main)
     assert program.exit_code() == 0
 
@@ -354,6 +383,7 @@ def case_long_value(program: Program, host: Host, artifacts: Path) -> None:
 
 CASES = {
     "window": case_window,
+    "icon": case_icon,
     "disabled_button": case_disabled_button,
     "swap": case_swap,
     "missing_marker": case_missing_marker,
@@ -365,10 +395,18 @@ CASES = {
 }
 
 
-def wine_environment(default_prefix: Path) -> None:
+def wine_environment(backend: Backend, default_prefix: Path) -> Backend:
+    """The Wine backend with its loader; raises Skipped when Wine is missing."""
+    try:
+        loader = wine_loader.choose()
+    except LookupError as missing:
+        raise Skipped(str(missing)) from None
+    print(f"Wine loader: {loader.path} ({loader.why})")
+    os.environ["WINELOADER"] = loader.path
     os.environ.setdefault("WINEPREFIX", str(default_prefix))
     os.environ.setdefault("WINEDEBUG", "-all")
     os.environ.setdefault("WINEDLLOVERRIDES", "mscoree,mshtml=")
+    return replace(backend, launcher=(loader.path,))
 
 
 def install_wine_fonts(prefix: Path) -> None:
@@ -383,7 +421,7 @@ def install_wine_fonts(prefix: Path) -> None:
             shutil.copy2(font, fonts / font.name)
 
 
-def prepare_wine() -> None:
+def prepare_wine(backend: Backend) -> None:
     """Boots the prefix once per test run; a booted prefix is left as it is."""
     prefix = Path(os.environ["WINEPREFIX"])
     if (prefix / "system.reg").exists():
@@ -391,7 +429,7 @@ def prepare_wine() -> None:
         return
     prefix.mkdir(parents=True, exist_ok=True)
     started = time.monotonic()
-    subprocess.run(["wineboot", "-i"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+    subprocess.run([*backend.launcher, "wineboot", "-i"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                    timeout=240, check=False)
     subprocess.run(["wineserver", "-w"], timeout=120, check=False)
     if not (prefix / "system.reg").exists():
@@ -424,12 +462,12 @@ def main() -> int:
     parser.add_argument("case", choices=[*CASES, "prepare"])
     args = parser.parse_args()
     backend = BACKENDS[args.backend]
-    if backend.name == "wine":
-        wine_environment(args.wine_prefix or args.artifacts / "wineprefix")
     try:
+        if backend.name == "wine":
+            backend = wine_environment(backend, args.wine_prefix or args.artifacts / "wineprefix")
         check_environment(backend, args.program)
         if args.case == "prepare":
-            prepare_wine()
+            prepare_wine(backend)
             return 0
         args.artifacts.mkdir(parents=True, exist_ok=True)
         layout = Layout(args.layout_dump)

@@ -89,6 +89,26 @@ def screen_size() -> tuple[int, int]:
     return int(width), int(height)
 
 
+def icons(window: int) -> dict[int, bytes]:
+    """The window's icons (_NET_WM_ICON) by width: RGBA rows, straight alpha."""
+    try:
+        text = tool("xprop", "-notype", "-id", str(window), "32c", "_NET_WM_ICON")
+    except subprocess.CalledProcessError:
+        return {}
+    if "=" not in text:
+        return {}
+    numbers = [int(number) for number in re.findall(r"\d+", text.split("=", 1)[1])]
+    found, position = {}, 0
+    while position + 2 <= len(numbers):
+        width, height = numbers[position:position + 2]
+        pixels = numbers[position + 2:position + 2 + width * height]
+        position += 2 + width * height
+        # Each pixel one CARDINAL: alpha in the top byte, then red, green, blue.
+        found[width] = b"".join(bytes((p >> 16 & 255, p >> 8 & 255, p & 255, p >> 24 & 255))
+                                for p in pixels)
+    return found
+
+
 def title(window: int) -> str:
     """The window's title: the UTF-8 name when set, else the legacy one; unset is empty."""
     names = properties(window, "_NET_WM_NAME", "WM_NAME")

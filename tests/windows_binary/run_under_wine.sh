@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs a cross-compiled check program under Wine, in WINEPREFIX or else in the given prefix
-# (booted on first use, which takes about 40 s).
+# Runs a cross-compiled check program under Wine's 64-bit loader (scripts/lib/wine_loader.py), in
+# WINEPREFIX or else in the given prefix (booted on first use, which takes about 40 s).
 # Usage: run_under_wine.sh program.exe default-prefix
 set -euo pipefail
 
@@ -11,17 +11,16 @@ if [ ! -f "$exe" ]; then
   echo "FAIL: $exe does not exist; build it first: cmake --preset windows && cmake --build --preset windows" >&2
   exit 1
 fi
-if ! command -v wine >/dev/null; then
-  echo "FAIL: wine not found (Debian packages wine and wine64)" >&2
-  exit 1
-fi
+loader=$(python3 "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/wine_loader.py")
 
+export WINELOADER=$loader
 export WINEPREFIX=${WINEPREFIX:-$default_prefix}
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$WINEPREFIX"
-  wineboot -i >/dev/null 2>&1 || true
+  "$loader" wineboot -i >/dev/null 2>&1 || true
   wineserver -w
 fi
-exec wine "$exe"
+echo "running $exe with $loader in $WINEPREFIX"
+exec "$loader" "$exe"
