@@ -168,19 +168,7 @@ class Win32FolderLock final : public FolderLock {
 // The mutex name for a folder: Windows compares paths case-insensitively, so the full path is
 // upper-cased and hashed (FNV-1a) into a name of fixed length, with no backslash in it.
 std::wstring lockName(const Path& directory) {
-    std::vector<wchar_t> full(MAX_PATH);
-    for (;;) {
-        const DWORD length = GetFullPathNameW(directory.c_str(), static_cast<DWORD>(full.size()),
-                                              full.data(), nullptr);
-        if (length == 0) {
-            throw IoError(static_cast<int>(GetLastError()));
-        }
-        if (length < full.size()) {
-            full.resize(length);
-            break;
-        }
-        full.resize(length + 1);
-    }
+    Path full = absolutePath(directory);
     while (!full.empty() && (full.back() == L'\\' || full.back() == L'/')) {
         full.pop_back();
     }
@@ -198,6 +186,18 @@ std::wstring lockName(const Path& directory) {
     }
     return name;
 }
+
+class FindHandle {
+  public:
+    explicit FindHandle(HANDLE handle) : handle_(handle) {}
+    ~FindHandle() { FindClose(handle_); }
+    FindHandle(const FindHandle&) = delete;
+    FindHandle& operator=(const FindHandle&) = delete;
+    HANDLE get() const { return handle_; }
+
+  private:
+    HANDLE handle_;
+};
 
 class Win32FileSystem final : public FileSystem {
   public:
@@ -224,6 +224,39 @@ class Win32FileSystem final : public FileSystem {
 
     bool exists(const Path& path) override {
         return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+
+    std::vector<Path> listFolder(const Path& directory) override {
+        Path pattern = directory;
+        if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') {
+            pattern += L'\\';
+        }
+        pattern += L'*';
+        // The basic level skips the short names (Windows 7 and later).
+        WIN32_FIND_DATAW found{};
+        const HANDLE first = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                              FindExSearchNameMatch, nullptr, 0);
+        if (first == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            // An empty drive root has not even "." to find.
+            if (error == ERROR_FILE_NOT_FOUND) {
+                return {};
+            }
+            throw IoError(static_cast<int>(error));
+        }
+        const FindHandle search(first);
+        std::vector<Path> names;
+        do {
+            const std::wstring_view name = found.cFileName;
+            if (name != L"." && name != L"..") {
+                names.emplace_back(name);
+            }
+        } while (FindNextFileW(search.get(), &found));
+        const DWORD error = GetLastError();
+        if (error != ERROR_NO_MORE_FILES) {
+            throw IoError(static_cast<int>(error));
+        }
+        return names;
     }
 
     std::unique_ptr<InputFile> openForReading(const Path& path) override {
@@ -316,6 +349,21 @@ class Win32FileSystem final : public FileSystem {
 };
 
 }  // namespace
+
+Path absolutePath(const Path& path) {
+    std::vector<wchar_t> full(MAX_PATH);
+    for (;;) {
+        const DWORD length =
+            GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0) {
+            throw IoError(static_cast<int>(GetLastError()));
+        }
+        if (length < full.size()) {
+            return Path(full.data(), length);
+        }
+        full.resize(length + 1);
+    }
+}
 
 FileSystem& systemFileSystem() {
     static Win32FileSystem fileSystem;
