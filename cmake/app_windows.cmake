@@ -5,9 +5,10 @@ add_library(zmieniacz_ui STATIC platform/ui_win32.cpp)
 target_link_libraries(zmieniacz_ui PUBLIC zmieniacz_core user32 gdi32 comctl32)
 zmieniacz_warnings(zmieniacz_ui)
 target_link_libraries(zmieniacz_files PUBLIC shell32)
+target_link_libraries(zmieniacz_console PUBLIC shell32)
 
 # Wide API only; Windows 8 headers for SetDefaultDllDirectories (Windows 7 has it with KB2533623).
-foreach(target zmieniacz_files zmieniacz_ui)
+foreach(target zmieniacz_files zmieniacz_ui zmieniacz_console)
   target_compile_definitions(${target} PRIVATE
     UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0602 WINVER=0x0602)
 endforeach()
@@ -22,7 +23,17 @@ set_target_properties(Zmieniacz PROPERTIES
 set_property(SOURCE app/windows/Zmieniacz.rc APPEND PROPERTY OBJECT_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/app/windows/Zmieniacz.manifest)
 
-set(zmieniacz_windows_targets zmieniacz_core zmieniacz_files zmieniacz_ui Zmieniacz)
+# zmien.exe: the console program beside it, with its own manifest and version resource.
+add_executable(zmien app/zmien.cpp app/windows/zmien.rc)
+target_link_libraries(zmien PRIVATE zmien_command)
+zmieniacz_warnings(zmien)
+set_target_properties(zmien PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+set_property(SOURCE app/windows/zmien.rc APPEND PROPERTY OBJECT_DEPENDS
+  ${CMAKE_CURRENT_SOURCE_DIR}/app/windows/zmien.manifest
+  ${CMAKE_CURRENT_BINARY_DIR}/generated/version.h)
+
+set(zmieniacz_windows_targets zmieniacz_core zmieniacz_files zmieniacz_ui Zmieniacz
+                              zmieniacz_console zmien_command zmien)
 if(MSVC)
   # Static run-time, GUI subsystem with the console entry point (app/main.cpp has main()),
   # ASLR, DEP and CFG; the manifest comes from the resource script, not from the linker.
@@ -31,18 +42,23 @@ if(MSVC)
   foreach(target ${zmieniacz_windows_targets})
     target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:/guard:cf>)
   endforeach()
-  target_link_options(Zmieniacz PRIVATE /SUBSYSTEM:WINDOWS /ENTRY:mainCRTStartup /DYNAMICBASE
-                                        /HIGHENTROPYVA /NXCOMPAT /GUARD:CF /MANIFEST:NO)
+  set(zmieniacz_hardening /DYNAMICBASE /HIGHENTROPYVA /NXCOMPAT /GUARD:CF /MANIFEST:NO)
+  target_link_options(Zmieniacz PRIVATE /SUBSYSTEM:WINDOWS /ENTRY:mainCRTStartup
+                                        ${zmieniacz_hardening})
+  target_link_options(zmien PRIVATE /SUBSYSTEM:CONSOLE ${zmieniacz_hardening})
 else()
   # Unused code and data go, so the executable stays small without iostreams or filesystem.
   foreach(target ${zmieniacz_windows_targets})
     target_compile_options(${target} PRIVATE
       $<$<COMPILE_LANGUAGE:CXX>:-ffunction-sections -fdata-sections>)
   endforeach()
-  target_sources(Zmieniacz PRIVATE app/windows/quiet_terminate.cpp)
-  target_link_options(Zmieniacz PRIVATE
-    -mwindows -static -static-libgcc -static-libstdc++ -s
+  set(zmieniacz_hardening -static -static-libgcc -static-libstdc++ -s
     -Wl,--gc-sections -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat)
+  foreach(program Zmieniacz zmien)
+    target_sources(${program} PRIVATE app/windows/quiet_terminate.cpp)
+  endforeach()
+  target_link_options(Zmieniacz PRIVATE -mwindows ${zmieniacz_hardening})
+  target_link_options(zmien PRIVATE -mconsole ${zmieniacz_hardening})
 endif()
 
 # The file layer checked against a real file system and shell; the Linux tree runs it under Wine
