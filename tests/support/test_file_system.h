@@ -93,7 +93,9 @@ class TestFileSystem final : public platform::FileSystem {
         return real().fromMarkerBytes(bytes);
     }
     std::string toUtf8(const platform::Path& path) override { return real().toUtf8(path); }
-    bool namesIgnoreCase() const override { return false; }
+    // Windows' way of comparing names, tried on a file system that tells every case apart.
+    bool ignoreCase = false;
+    bool namesIgnoreCase() const override { return ignoreCase; }
 
   private:
     class FaultyInputFile final : public platform::InputFile {
