@@ -235,7 +235,7 @@ class Command {
         }
         text += "Problemy:\n";
         for (const std::string& problem : state.problems) {
-            text += "  " + platform::failureReportText(problem) + "\n";
+            text += "  " + problem + ".\n";
         }
         out(text);
         return kFailed;
