@@ -4,8 +4,14 @@
 #include "platform/files.h"
 
 int main(int argc, char** argv) {
-    const int code = zmien::run(platform::commandLineArguments(argc, argv),
-                                platform::systemFileSystem(), platform::write, platform::localDate);
+    int code = zmien::kFailed;
+    if (platform::restrictLibrarySearch()) {
+        code = zmien::run(platform::commandLineArguments(argc, argv), platform::systemFileSystem(),
+                          platform::write, platform::localDate);
+    } else {
+        platform::write(platform::Stream::Error,
+                        "Nie udało się zawęzić wyszukiwania bibliotek systemu.\n");
+    }
     // A console opened for this program alone closes with it: the message would vanish unread.
     if (code != zmien::kDone && platform::ownsConsoleWindow()) {
         platform::write(platform::Stream::Error, "Naciśnij Enter, aby zamknąć okno.\n");

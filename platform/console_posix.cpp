@@ -7,6 +7,10 @@
 
 namespace platform {
 
+bool restrictLibrarySearch() {
+    return true;
+}
+
 std::vector<Path> commandLineArguments(int argc, char** argv) {
     return std::vector<Path>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }

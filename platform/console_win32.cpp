@@ -35,6 +35,11 @@ constexpr std::size_t kConsoleChunk = 8192;
 
 }  // namespace
 
+// Windows 7 has it with KB2533623, as Zmieniacz.exe requires too.
+bool restrictLibrarySearch() {
+    return SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32) != FALSE;
+}
+
 std::vector<Path> commandLineArguments(int, char**) {
     int count = 0;
     wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);

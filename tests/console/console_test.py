@@ -10,6 +10,7 @@ import argparse
 import datetime
 import fcntl
 import hashlib
+import re
 import os
 import shutil
 import subprocess
@@ -317,6 +318,25 @@ def run_today(backend: Backend, program: Path, sample: Path) -> None:
         host.close()
 
 
+def check_windows_binary(program: Path, version: str) -> None:
+    """zmien.exe as it ships: a console program with ASLR and DEP, system DLLs only, and its own
+    manifest (asInvoker, no Common Controls) and version resource."""
+    objdump = os.environ.get("OBJDUMP", "x86_64-w64-mingw32-objdump")
+    headers = subprocess.run([objdump, "-p", str(program)], capture_output=True, text=True,
+                             check=True, timeout=60).stdout
+    assert re.search(r"^Subsystem\s+00000003\s+\(Windows CUI\)", headers, re.M), (
+        "the subsystem is not the console's")
+    for flag in ("DYNAMIC_BASE", "HIGH_ENTROPY_VA", "NX_COMPAT"):
+        assert re.search(rf"^\t+{flag}$", headers, re.M), f"DllCharacteristics lacks {flag}"
+    dlls = {name.lower() for name in re.findall(r"DLL Name: (\S+)", headers)}
+    assert dlls and dlls <= {"kernel32.dll", "msvcrt.dll", "shell32.dll"}, f"imports {dlls}"
+    data = program.read_bytes()
+    assert b'level="asInvoker"' in data, "no manifest requesting asInvoker"
+    assert b"Common-Controls" not in data, "the manifest asks for Common Controls"
+    for text in ("zmien.exe", version):
+        assert text.encode("utf-16-le") + b"\0\0" in data, f"no {text!r} in the version resource"
+
+
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--backend", choices=BACKENDS, required=True)
@@ -349,6 +369,8 @@ def main() -> int:
               for case in cases]
     if not args.cases or "today" in args.cases:
         checks.append(("auto_today", lambda: run_today(backend, args.program, args.sample_host)))
+    if backend.name == "wine" and (not args.cases or "binary" in args.cases):
+        checks.append(("binary", lambda: check_windows_binary(args.program, args.version)))
     for name, check in checks:
         try:
             check()
