@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/text_win32.h"
 
 namespace platform {
 namespace {
@@ -17,17 +18,6 @@ HANDLE handleOf(Stream stream) {
 bool isConsole(HANDLE handle) {
     DWORD mode = 0;
     return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
-}
-
-std::wstring widened(std::string_view utf8) {
-    if (utf8.empty()) {
-        return {};
-    }
-    const int length = static_cast<int>(utf8.size());
-    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, wide.data(), size);
-    return wide;
 }
 
 // Older consoles take at most about 64 KB in one call.
@@ -57,7 +47,7 @@ void write(Stream stream, std::string_view utf8) {
         return;
     }
     if (isConsole(handle)) {
-        const std::wstring text = widened(utf8);
+        const std::wstring text = widenUtf8(utf8);
         for (std::size_t at = 0; at < text.size();) {
             const auto wanted = static_cast<DWORD>(std::min(kConsoleChunk, text.size() - at));
             DWORD written = 0;

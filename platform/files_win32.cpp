@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/text_win32.h"
 
 namespace platform {
 namespace {
@@ -58,7 +59,7 @@ bool meansDestinationExists(int code) {
 
 int toInt(std::size_t length) {
     if (length > static_cast<std::size_t>(INT_MAX)) {
-        throw std::length_error("Nazwa jest za długa");
+        throw std::length_error("Tekst jest za długi");
     }
     return static_cast<int>(length);
 }
@@ -72,6 +73,18 @@ std::string narrow(std::wstring_view text) {
         WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
     std::string result(static_cast<std::size_t>(size), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), length, result.data(), size, nullptr, nullptr);
+    return result;
+}
+
+// An explicit length, so an embedded NUL is converted too instead of cutting the text short.
+std::wstring widen(UINT codePage, std::string_view bytes) {
+    if (bytes.empty()) {
+        return {};
+    }
+    const int length = toInt(bytes.size());
+    const int size = MultiByteToWideChar(codePage, 0, bytes.data(), length, nullptr, 0);
+    std::wstring result(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(codePage, 0, bytes.data(), length, result.data(), size);
     return result;
 }
 
@@ -330,18 +343,8 @@ class Win32FileSystem final : public FileSystem {
         return std::make_unique<Win32FolderLock>(std::move(handle));
     }
 
-    Path fromMarkerBytes(std::string_view bytes) override {
-        if (bytes.empty()) {
-            return {};
-        }
-        // An explicit length, so an embedded NUL reaches the name check instead of cutting the
-        // name short.
-        const int length = toInt(bytes.size());
-        const int size = MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, nullptr, 0);
-        Path result(static_cast<std::size_t>(size), L'\0');
-        MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, result.data(), size);
-        return result;
-    }
+    // An embedded NUL reaches the name check instead of cutting the name short.
+    Path fromMarkerBytes(std::string_view bytes) override { return widen(CP_ACP, bytes); }
 
     std::string toUtf8(const Path& path) override { return narrow(path); }
 
@@ -363,6 +366,10 @@ Path absolutePath(const Path& path) {
         }
         full.resize(length + 1);
     }
+}
+
+std::wstring widenUtf8(std::string_view utf8) {
+    return widen(CP_UTF8, utf8);
 }
 
 FileSystem& systemFileSystem() {
