@@ -217,7 +217,13 @@ class Command {
     }
 
     int showState(const Path& directory) const {
-        const switching::FolderState state = switching::inspectFolder(files_, directory);
+        switching::FolderState state;
+        try {
+            state = switching::inspectFolder(files_, directory);
+        } catch (const platform::IoError& failure) {
+            throw Failure("Nie można odczytać katalogu " + shown(directory) + ": " +
+                          failure.what());
+        }
         std::string text = "Katalog programu: " + shown(directory) + "\n";
         text += "Aktywny zestaw (pora roku z pliku " + std::string(switching::kMarkerFile) + "):\n";
         text += state.hasActive ? "  " + state.active.folder + ": " + state.active.season + "\n"
