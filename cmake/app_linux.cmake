@@ -26,3 +26,9 @@ add_executable(zmieniacz app/main.cpp platform/ui_fltk.cpp ${zmieniacz_icon_head
 target_link_libraries(zmieniacz PRIVATE zmieniacz_files zmieniacz_fltk)
 set_target_properties(zmieniacz PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 zmieniacz_warnings(zmieniacz)
+
+# zmien, the console program.
+add_executable(zmien app/zmien.cpp)
+target_link_libraries(zmien PRIVATE zmien_command)
+set_target_properties(zmien PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+zmieniacz_warnings(zmien)

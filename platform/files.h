@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -71,6 +72,9 @@ class FileSystem {
     virtual bool isDirectory(const Path& path) = 0;
     // Any kind of item, broken links included.
     virtual bool exists(const Path& path) = 0;
+    // The names of the items in a folder, in no particular order, without "." and "..".
+    // Throws IoError.
+    virtual std::vector<Path> listFolder(const Path& directory) = 0;
     // Opens a regular file (links followed) without waiting for a pipe or device; anything
     // else is refused with code 5. Throws IoError.
     virtual std::unique_ptr<InputFile> openForReading(const Path& path) = 0;
@@ -98,6 +102,10 @@ Path fileNameOf(const Path& path);
 
 // ASCII text as a path; the names the tool uses itself are all ASCII.
 Path asciiPath(std::string_view ascii);
+
+// The full path of path taken against the current directory, with no "." or ".." steps; on
+// POSIX links are resolved too, so the item must exist. Throws IoError.
+Path absolutePath(const Path& path);
 
 // The real file system of this build; lives as long as the program.
 FileSystem& systemFileSystem();

@@ -1,6 +1,8 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,6 +60,18 @@ class PosixInputFile final : public InputFile {
     int fd_;
 };
 
+class Directory {
+  public:
+    explicit Directory(DIR* directory) : directory_(directory) {}
+    ~Directory() { ::closedir(directory_); }
+    Directory(const Directory&) = delete;
+    Directory& operator=(const Directory&) = delete;
+    DIR* get() const { return directory_; }
+
+  private:
+    DIR* directory_;
+};
+
 class PosixFolderLock final : public FolderLock {
   public:
     explicit PosixFolderLock(int fd) : fd_(fd) {}
@@ -93,6 +107,30 @@ class PosixFileSystem final : public FileSystem {
     bool exists(const Path& path) override {
         struct stat info {};
         return ::lstat(path.c_str(), &info) == 0;
+    }
+
+    std::vector<Path> listFolder(const Path& directory) override {
+        DIR* opened = ::opendir(directory.c_str());
+        if (opened == nullptr) {
+            throw IoError(ioCodeFromErrno(errno));
+        }
+        const Directory folder(opened);
+        std::vector<Path> names;
+        for (;;) {
+            // readdir reports an error only through errno.
+            errno = 0;
+            const dirent* entry = ::readdir(folder.get());
+            if (entry == nullptr) {
+                if (errno != 0) {
+                    throw IoError(ioCodeFromErrno(errno));
+                }
+                return names;
+            }
+            const std::string_view name = entry->d_name;
+            if (name != "." && name != "..") {
+                names.emplace_back(name);
+            }
+        }
     }
 
     std::unique_ptr<InputFile> openForReading(const Path& path) override {
@@ -167,6 +205,16 @@ class PosixFileSystem final : public FileSystem {
 };
 
 }  // namespace
+
+Path absolutePath(const Path& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) {
+        throw IoError(ioCodeFromErrno(errno));
+    }
+    Path full(resolved);
+    ::free(resolved);
+    return full;
+}
 
 FileSystem& systemFileSystem() {
     static PosixFileSystem fileSystem;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/text_win32.h"
 
 namespace platform {
 namespace {
@@ -58,7 +59,7 @@ bool meansDestinationExists(int code) {
 
 int toInt(std::size_t length) {
     if (length > static_cast<std::size_t>(INT_MAX)) {
-        throw std::length_error("Nazwa jest za długa");
+        throw std::length_error("Tekst jest za długi");
     }
     return static_cast<int>(length);
 }
@@ -72,6 +73,18 @@ std::string narrow(std::wstring_view text) {
         WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
     std::string result(static_cast<std::size_t>(size), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), length, result.data(), size, nullptr, nullptr);
+    return result;
+}
+
+// An explicit length, so an embedded NUL is converted too instead of cutting the text short.
+std::wstring widen(UINT codePage, std::string_view bytes) {
+    if (bytes.empty()) {
+        return {};
+    }
+    const int length = toInt(bytes.size());
+    const int size = MultiByteToWideChar(codePage, 0, bytes.data(), length, nullptr, 0);
+    std::wstring result(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(codePage, 0, bytes.data(), length, result.data(), size);
     return result;
 }
 
@@ -168,19 +181,7 @@ class Win32FolderLock final : public FolderLock {
 // The mutex name for a folder: Windows compares paths case-insensitively, so the full path is
 // upper-cased and hashed (FNV-1a) into a name of fixed length, with no backslash in it.
 std::wstring lockName(const Path& directory) {
-    std::vector<wchar_t> full(MAX_PATH);
-    for (;;) {
-        const DWORD length = GetFullPathNameW(directory.c_str(), static_cast<DWORD>(full.size()),
-                                              full.data(), nullptr);
-        if (length == 0) {
-            throw IoError(static_cast<int>(GetLastError()));
-        }
-        if (length < full.size()) {
-            full.resize(length);
-            break;
-        }
-        full.resize(length + 1);
-    }
+    Path full = absolutePath(directory);
     while (!full.empty() && (full.back() == L'\\' || full.back() == L'/')) {
         full.pop_back();
     }
@@ -198,6 +199,18 @@ std::wstring lockName(const Path& directory) {
     }
     return name;
 }
+
+class FindHandle {
+  public:
+    explicit FindHandle(HANDLE handle) : handle_(handle) {}
+    ~FindHandle() { FindClose(handle_); }
+    FindHandle(const FindHandle&) = delete;
+    FindHandle& operator=(const FindHandle&) = delete;
+    HANDLE get() const { return handle_; }
+
+  private:
+    HANDLE handle_;
+};
 
 class Win32FileSystem final : public FileSystem {
   public:
@@ -224,6 +237,39 @@ class Win32FileSystem final : public FileSystem {
 
     bool exists(const Path& path) override {
         return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+
+    std::vector<Path> listFolder(const Path& directory) override {
+        Path pattern = directory;
+        if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') {
+            pattern += L'\\';
+        }
+        pattern += L'*';
+        // The basic level skips the short names (Windows 7 and later).
+        WIN32_FIND_DATAW found{};
+        const HANDLE first = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                              FindExSearchNameMatch, nullptr, 0);
+        if (first == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            // An empty drive root has not even "." to find.
+            if (error == ERROR_FILE_NOT_FOUND) {
+                return {};
+            }
+            throw IoError(static_cast<int>(error));
+        }
+        const FindHandle search(first);
+        std::vector<Path> names;
+        do {
+            const std::wstring_view name = found.cFileName;
+            if (name != L"." && name != L"..") {
+                names.emplace_back(name);
+            }
+        } while (FindNextFileW(search.get(), &found));
+        const DWORD error = GetLastError();
+        if (error != ERROR_NO_MORE_FILES) {
+            throw IoError(static_cast<int>(error));
+        }
+        return names;
     }
 
     std::unique_ptr<InputFile> openForReading(const Path& path) override {
@@ -297,18 +343,8 @@ class Win32FileSystem final : public FileSystem {
         return std::make_unique<Win32FolderLock>(std::move(handle));
     }
 
-    Path fromMarkerBytes(std::string_view bytes) override {
-        if (bytes.empty()) {
-            return {};
-        }
-        // An explicit length, so an embedded NUL reaches the name check instead of cutting the
-        // name short.
-        const int length = toInt(bytes.size());
-        const int size = MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, nullptr, 0);
-        Path result(static_cast<std::size_t>(size), L'\0');
-        MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, result.data(), size);
-        return result;
-    }
+    // An embedded NUL reaches the name check instead of cutting the name short.
+    Path fromMarkerBytes(std::string_view bytes) override { return widen(CP_ACP, bytes); }
 
     std::string toUtf8(const Path& path) override { return narrow(path); }
 
@@ -316,6 +352,25 @@ class Win32FileSystem final : public FileSystem {
 };
 
 }  // namespace
+
+Path absolutePath(const Path& path) {
+    std::vector<wchar_t> full(MAX_PATH);
+    for (;;) {
+        const DWORD length =
+            GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0) {
+            throw IoError(static_cast<int>(GetLastError()));
+        }
+        if (length < full.size()) {
+            return Path(full.data(), length);
+        }
+        full.resize(length + 1);
+    }
+}
+
+std::wstring widenUtf8(std::string_view utf8) {
+    return widen(CP_UTF8, utf8);
+}
 
 FileSystem& systemFileSystem() {
     static Win32FileSystem fileSystem;

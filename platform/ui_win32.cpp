@@ -15,6 +15,7 @@
 
 #include "platform/dll_search_win32.h"
 #include "platform/files.h"
+#include "platform/text_win32.h"
 #include "platform/ui.h"
 
 namespace platform {
@@ -33,17 +34,7 @@ std::runtime_error systemError(const std::string& what, DWORD error) {
 }
 
 std::wstring widen(std::string_view text) {
-    if (text.empty()) {
-        return {};
-    }
-    if (text.size() > static_cast<std::size_t>(INT_MAX)) {
-        throw std::length_error("Tekst jest za długi");
-    }
-    const int length = static_cast<int>(text.size());
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
-    std::wstring result(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), length, result.data(), size);
-    return result;
+    return widenUtf8(text);
 }
 
 int screenDpi() {

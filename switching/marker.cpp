@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "switching/season_name.h"
+
 namespace switching {
 namespace {
 
@@ -258,6 +260,30 @@ MarkerValue readMarker(platform::FileSystem& files, const platform::Path& path) 
         parser.feed({buffer.data(), got});
     }
     return parser.result();
+}
+
+std::string unreadableMarker(platform::FileSystem& files, const platform::Path& markerName,
+                             const platform::IoError& error) {
+    const std::string reason = error.what();
+    if (reason != platform::ioErrorMessage(error.code())) {
+        return reason;
+    }
+    return "Nie można odczytać pliku " + files.toUtf8(markerName) + ": " + reason;
+}
+
+bool isUsableMarkerValue(platform::FileSystem& files, const MarkerValue& marker) {
+    // An over-long value is refused before it is converted or tried as a name.
+    if (marker.truncated || !isUsableSeasonName(std::string_view(marker.text))) {
+        return false;
+    }
+    const platform::Path name = files.fromMarkerBytes(marker.text);
+    return isUsableSeasonName(std::basic_string_view<platform::PathChar>(name));
+}
+
+std::string shownValue(platform::FileSystem& files, const MarkerValue& marker) {
+    const std::string text = files.toUtf8(files.fromMarkerBytes(printableValue(marker.text)));
+    const std::string shown = shortenedText(text, kShownValueCharacters);
+    return marker.truncated && !shown.ends_with("…") ? shown + "…" : shown;
 }
 
 }  // namespace switching

@@ -68,4 +68,19 @@ class MarkerParser {
 // Reads the value of the marker file at path. Throws platform::IoError.
 MarkerValue readMarker(platform::FileSystem& files, const platform::Path& path);
 
+// The user's text for a marker at markerName (relative to the program directory) that could not
+// be read: the error's own words when they name the file, else the file with the system's words.
+std::string unreadableMarker(platform::FileSystem& files, const platform::Path& markerName,
+                             const platform::IoError& error);
+
+// Whether the value can end a folder name, both as its bytes and as the name they become (see
+// isUsableSeasonName); an over-long value never can.
+bool isUsableMarkerValue(platform::FileSystem& files, const MarkerValue& marker);
+
+// How many characters of a marker value a message shows.
+inline constexpr std::size_t kShownValueCharacters = 64;
+
+// A marker value as messages show it, UTF-8: control bytes as "?", cut to kShownValueCharacters.
+std::string shownValue(platform::FileSystem& files, const MarkerValue& marker);
+
 }  // namespace switching

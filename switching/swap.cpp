@@ -13,16 +13,8 @@ namespace {
 using platform::Path;
 using platform::RenameResult;
 
-// How much of a marker value a message shows, and of a folder name made of one.
-constexpr std::size_t kShownValueCharacters = 64;
+// How much of a folder name made of a marker value a message shows.
 constexpr std::size_t kShownNameCharacters = kParkedPrefix.size() + kShownValueCharacters + 8;
-
-// A marker value as messages show it: control bytes as "?", cut to kShownValueCharacters.
-std::string shownValue(platform::FileSystem& files, const MarkerValue& marker) {
-    const std::string text = files.toUtf8(files.fromMarkerBytes(printableValue(marker.text)));
-    const std::string shown = shortenedText(text, kShownValueCharacters);
-    return marker.truncated && !shown.ends_with("…") ? shown + "…" : shown;
-}
 
 // The refusal of a marker value that cannot end a folder name.
 SwapError unusableMarkerValue(platform::FileSystem& files, const MarkerValue& marker) {
@@ -209,14 +201,10 @@ SwapResult activateWithoutActiveSet(platform::FileSystem& files, Swap& swap,
 SwapResult swapSets(platform::FileSystem& files, Swap& swap, const SwapRequest& request) {
     const MarkerValue marker = readMarker(files, swap.inDirectory(activeMarkerPath()));
     const std::string& currentKey = marker.text;
-    // An over-long value is refused before it is converted or tried as a name.
-    if (marker.truncated || !isUsableSeasonName(std::string_view(currentKey))) {
+    if (!isUsableMarkerValue(files, marker)) {
         throw unusableMarkerValue(files, marker);
     }
     const Path currentName = files.fromMarkerBytes(currentKey);
-    if (!isUsableSeasonName(std::basic_string_view<platform::PathChar>(currentName))) {
-        throw unusableMarkerValue(files, marker);
-    }
 
     const std::string_view chosenKey = request.chosenKey;
     const bool sameSeason = files.namesIgnoreCase() ? asciiEqualIgnoringCase(currentKey, chosenKey)

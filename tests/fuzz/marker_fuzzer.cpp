@@ -86,6 +86,7 @@ class BytesFileSystem final : public platform::FileSystem {
     platform::Path executablePath() override { return "/host/zmieniacz"; }
     bool isDirectory(const platform::Path& path) override { return path == "/host/textures"; }
     bool exists(const platform::Path&) override { return false; }
+    std::vector<platform::Path> listFolder(const platform::Path&) override { return {}; }
     std::unique_ptr<platform::InputFile> openForReading(const platform::Path&) override {
         return std::make_unique<BytesFile>(bytes_);
     }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -57,6 +58,16 @@ class TestFileSystem final : public platform::FileSystem {
         return real().isDirectory(path);
     }
     bool exists(const platform::Path& path) override { return real().exists(path); }
+    // Called before every listing; a code it returns is thrown as platform::IoError.
+    std::function<std::optional<int>(const platform::Path& directory)> listFault;
+    std::vector<platform::Path> listFolder(const platform::Path& directory) override {
+        if (listFault) {
+            if (auto code = listFault(directory)) {
+                throw platform::IoError(*code);
+            }
+        }
+        return real().listFolder(directory);
+    }
     std::unique_ptr<platform::InputFile> openForReading(const platform::Path& path) override {
         if (openFault) {
             if (auto code = openFault(path)) {
@@ -85,7 +96,9 @@ class TestFileSystem final : public platform::FileSystem {
         return real().fromMarkerBytes(bytes);
     }
     std::string toUtf8(const platform::Path& path) override { return real().toUtf8(path); }
-    bool namesIgnoreCase() const override { return false; }
+    // Windows' way of comparing names, tried on a file system that tells every case apart.
+    bool ignoreCase = false;
+    bool namesIgnoreCase() const override { return ignoreCase; }
 
   private:
     class FaultyInputFile final : public platform::InputFile {

@@ -157,10 +157,13 @@ fi
 if [ -n "$manifest" ]; then
   grep -qE 'requestedExecutionLevel[^>]*level="asInvoker"' <<<"$manifest" ||
     fail "manifest does not request asInvoker"
-  grep -qE '<dpiAware[^>]*>[[:space:]]*true[[:space:]]*</dpiAware>' <<<"$manifest" ||
-    fail "manifest does not declare system DPI awareness (<dpiAware>true</dpiAware>)"
-  grep -q 'Microsoft.Windows.Common-Controls' <<<"$manifest" ||
-    fail "manifest does not depend on Common Controls 6"
+  # A window draws itself; a console program's window is the console's.
+  if [ "$subsystem" = gui ]; then
+    grep -qE '<dpiAware[^>]*>[[:space:]]*true[[:space:]]*</dpiAware>' <<<"$manifest" ||
+      fail "manifest does not declare system DPI awareness (<dpiAware>true</dpiAware>)"
+    grep -q 'Microsoft.Windows.Common-Controls' <<<"$manifest" ||
+      fail "manifest does not depend on Common Controls 6"
+  fi
   if [ -n "$version" ]; then
     # The program's own identity: the first assemblyIdentity, four parts.
     quad=$version

@@ -5,6 +5,7 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -300,6 +301,40 @@ void renames(const TemporaryFolder& temp) {
     }
 }
 
+void listsTheNamesInAFolder(const TemporaryFolder& temp) {
+    const Path folder = temp.folder(L"lista", "zima");
+    CreateDirectoryW((folder + L"\\textures_lato").c_str(), nullptr);
+    writeFile(folder + L"\\\u0179r\u00F3d\u0142o.txt", "");
+    std::vector<Path> names = files().listFolder(folder + L"\\");
+    std::sort(names.begin(), names.end());
+    check(names ==
+              std::vector<Path>{L"!dontremove.txt", L"textures_lato", L"\u0179r\u00F3d\u0142o.txt"},
+          "listFolder gives every name, Polish letters included, without . and ..");
+    check(files().listFolder(folder + L"\\textures_lato").empty(),
+          "an empty folder, named without the separator, lists nothing");
+    int code = 0;
+    try {
+        files().listFolder(temp / L"absent");
+    } catch (const platform::IoError& error) {
+        code = error.code();
+    }
+    check(code == ERROR_PATH_NOT_FOUND || code == ERROR_FILE_NOT_FOUND,
+          "listing a missing folder fails with its code, got " + std::to_string(code));
+}
+
+void pathsMadeFull(const TemporaryFolder& temp) {
+    wchar_t current[MAX_PATH];
+    const DWORD length = GetCurrentDirectoryW(MAX_PATH, current);
+    Path expected(current, length);
+    if (expected.back() != L'\\') {
+        expected += L'\\';
+    }
+    check(platform::absolutePath(L"gra/tekstury") == expected + L"gra\\tekstury",
+          "a relative path is taken against the current directory, with backslashes");
+    check(platform::absolutePath(temp / L"a\\..\\b\\.\\c") == temp / L"b\\c",
+          "no . or .. steps are left");
+}
+
 void markerBytesAndUtf8() {
     check(files().fromMarkerBytes("lato") == L"lato", "ASCII marker bytes stay as they are");
     check(files().fromMarkerBytes("").empty(), "an empty marker value gives an empty name");
@@ -323,6 +358,8 @@ int main() {
         tooLongForTheShell(temp);
         readsWholeFilesInAnyChunkSize(temp);
         renames(temp);
+        listsTheNamesInAFolder(temp);
+        pathsMadeFull(temp);
         markerBytesAndUtf8();
     }
     std::printf("%d checks, %d failed\n", checks, failures);

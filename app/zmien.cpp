@@ -1,0 +1,21 @@
+// zmien: the console program. Switches the texture set from a shortcut or a batch file.
+#include "app/zmien_command.h"
+#include "platform/console.h"
+#include "platform/files.h"
+
+int main(int argc, char** argv) {
+    int code = zmien::kFailed;
+    if (platform::restrictLibrarySearch()) {
+        code = zmien::run(platform::commandLineArguments(argc, argv), platform::systemFileSystem(),
+                          platform::write, platform::localDate);
+    } else {
+        platform::write(platform::Stream::Error,
+                        "Nie udało się zawęzić wyszukiwania bibliotek systemu.\n");
+    }
+    // A console opened for this program alone closes with it: the message would vanish unread.
+    if (code != zmien::kDone && platform::ownsConsoleWindow()) {
+        platform::write(platform::Stream::Error, "Naciśnij Enter, aby zamknąć okno.\n");
+        platform::waitForEnter();
+    }
+    return code;
+}

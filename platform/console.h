@@ -1,0 +1,37 @@
+// The console as a command-line program sees it: its arguments, its two output streams, its
+// window and the local date.
+#pragma once
+
+#include <chrono>
+#include <string_view>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace platform {
+
+// Call first. On Windows the program sits among other people's DLLs, so nothing the shell loads
+// later may come from the program directory; false when that cannot be ensured.
+bool restrictLibrarySearch();
+
+// The arguments after the program's name, in native text (wide on Windows, read from the
+// process's command line rather than from argv, which holds only the code page's characters).
+std::vector<Path> commandLineArguments(int argc, char** argv);
+
+enum class Stream { Output, Error };
+
+// UTF-8 text, "\n" ending lines. On Windows a console gets it as wide text and anything else
+// (a pipe, a file) as UTF-8 bytes with CR LF line ends.
+void write(Stream stream, std::string_view utf8);
+
+// Whether the console was made for this program alone (started by a double click or from a
+// shortcut), so that it closes the moment the program ends, and its keyboard is the input.
+bool ownsConsoleWindow();
+
+// Waits until Enter is pressed or the input ends.
+void waitForEnter();
+
+// Today in the local time zone.
+std::chrono::year_month_day localDate();
+
+}  // namespace platform

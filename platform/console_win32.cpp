@@ -1,0 +1,108 @@
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/dll_search_win32.h"
+#include "platform/text_win32.h"
+
+namespace platform {
+namespace {
+
+HANDLE handleOf(Stream stream) {
+    return GetStdHandle(stream == Stream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+}
+
+bool isConsole(HANDLE handle) {
+    DWORD mode = 0;
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+}
+
+// Older consoles take at most about 64 KB in one call.
+constexpr std::size_t kConsoleChunk = 8192;
+
+}  // namespace
+
+// The same narrowing as the window's start-up, which also works on a Windows 7 without
+// KB2533623.
+bool restrictLibrarySearch() {
+    unsigned long error = 0;
+    return narrowDllSearch(error) != DllSearch::Unchanged;
+}
+
+std::vector<Path> commandLineArguments(int, char**) {
+    int count = 0;
+    wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (arguments == nullptr) {
+        return {};
+    }
+    std::vector<Path> result(arguments + (count > 0 ? 1 : 0), arguments + count);
+    LocalFree(arguments);
+    return result;
+}
+
+void write(Stream stream, std::string_view utf8) {
+    const HANDLE handle = handleOf(stream);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    if (isConsole(handle)) {
+        const std::wstring text = widenUtf8(utf8);
+        for (std::size_t at = 0; at < text.size();) {
+            const auto wanted = static_cast<DWORD>(std::min(kConsoleChunk, text.size() - at));
+            DWORD written = 0;
+            if (!WriteConsoleW(handle, text.data() + at, wanted, &written, nullptr) ||
+                written == 0) {
+                return;
+            }
+            at += written;
+        }
+        return;
+    }
+    std::string bytes;
+    for (const char c : utf8) {
+        if (c == '\n') {
+            bytes += '\r';
+        }
+        bytes += c;
+    }
+    for (std::size_t at = 0; at < bytes.size();) {
+        DWORD written = 0;
+        // A closed pipe loses the text; the exit code still tells.
+        if (!WriteFile(handle, bytes.data() + at, static_cast<DWORD>(bytes.size() - at), &written,
+                       nullptr) ||
+            written == 0) {
+            return;
+        }
+        at += written;
+    }
+}
+
+bool ownsConsoleWindow() {
+    DWORD processes[2] = {};
+    return GetConsoleProcessList(processes, 2) == 1 && isConsole(GetStdHandle(STD_INPUT_HANDLE));
+}
+
+void waitForEnter() {
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    wchar_t buffer[64];
+    DWORD got = 0;
+    // The console's line mode returns once Enter is pressed.
+    while (ReadConsoleW(input, buffer, 64, &got, nullptr) && got != 0) {
+        if (std::wstring_view(buffer, got).find(L'\n') != std::wstring_view::npos) {
+            return;
+        }
+    }
+}
+
+std::chrono::year_month_day localDate() {
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    return std::chrono::year_month_day{std::chrono::year{now.wYear}, std::chrono::month{now.wMonth},
+                                       std::chrono::day{now.wDay}};
+}
+
+}  // namespace platform

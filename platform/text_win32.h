@@ -1,0 +1,12 @@
+// Text for the wide Win32 API; Windows only.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The UTF-16 text of UTF-8 text. Throws std::length_error for more than INT_MAX bytes.
+std::wstring widenUtf8(std::string_view utf8);
+
+}  // namespace platform

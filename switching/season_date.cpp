@@ -1,0 +1,86 @@
+#include "switching/season_date.h"
+
+#include <array>
+
+namespace switching {
+namespace {
+
+using std::chrono::day;
+using std::chrono::month;
+using std::chrono::month_day;
+
+// The day each season of kSeasons starts in the northern hemisphere; kSeasons follows the year,
+// so before the first start the last season still lasts.
+constexpr std::array<month_day, kSeasons.size()> kNorthernStarts{{
+    {std::chrono::March, day{21}},
+    {std::chrono::June, day{22}},
+    {std::chrono::September, day{23}},
+    {std::chrono::December, day{22}},
+}};
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+unsigned number(std::string_view digits) {
+    unsigned value = 0;
+    for (const char c : digits) {
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    return value;
+}
+
+void appendDigits(std::string& text, unsigned value, std::size_t width) {
+    std::string digits = std::to_string(value);
+    if (digits.size() < width) {
+        digits.insert(0, width - digits.size(), '0');
+    }
+    text += digits;
+}
+
+}  // namespace
+
+const Season& seasonOfDate(std::chrono::year_month_day date, Hemisphere hemisphere) {
+    const month_day today{date.month(), date.day()};
+    std::size_t northern = kSeasons.size() - 1;
+    for (std::size_t row = 0; row < kNorthernStarts.size(); ++row) {
+        if (today >= kNorthernStarts[row]) {
+            northern = row;
+        }
+    }
+    // Half a year on, two seasons on.
+    const std::size_t row =
+        hemisphere == Hemisphere::Northern ? northern : (northern + 2) % kSeasons.size();
+    return kSeasons[row];
+}
+
+std::optional<std::chrono::year_month_day> parseDate(std::string_view text) {
+    constexpr std::string_view kShape = "0000-00-00";
+    if (text.size() != kShape.size()) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (kShape[i] == '-' ? text[i] != '-' : !isDigit(text[i])) {
+            return std::nullopt;
+        }
+    }
+    const std::chrono::year_month_day date{
+        std::chrono::year{static_cast<int>(number(text.substr(0, 4)))},
+        month{number(text.substr(5, 2))}, day{number(text.substr(8, 2))}};
+    if (!date.ok()) {
+        return std::nullopt;
+    }
+    return date;
+}
+
+std::string formatDate(std::chrono::year_month_day date) {
+    std::string text;
+    appendDigits(text, static_cast<unsigned>(static_cast<int>(date.year())), 4);
+    text += '-';
+    appendDigits(text, static_cast<unsigned>(date.month()), 2);
+    text += '-';
+    appendDigits(text, static_cast<unsigned>(date.day()), 2);
+    return text;
+}
+
+}  // namespace switching

@@ -1,0 +1,386 @@
+#!/usr/bin/env python3
+"""Console tests: zmien on fresh copies of the sample host folder, natively or zmien.exe under
+Wine, one table of cases for both. Each case checks the exit code, what the program wrote to each
+stream (UTF-8; CR LF under Wine, where the streams are pipes) and the sets on disk afterwards.
+Exit code 77 means skipped. Needs no display.
+
+The Wine backend uses WINEPREFIX, or else the prefix given, booted on first use."""
+
+import argparse
+import datetime
+import fcntl
+import hashlib
+import re
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+from dataclasses import dataclass, field
+from pathlib import Path
+from typing import Callable
+
+SKIP = 77
+ACTIVE = "textures"
+MARKER = "!dontremove.txt"
+
+
+class Skipped(Exception):
+    pass
+
+
+@dataclass(frozen=True)
+class Backend:
+    name: str
+    program_name: str
+    launcher: tuple[str, ...]
+    separator: str
+    line_end: bytes
+
+    def shown(self, path: Path) -> str:
+        """A folder as the program names it: Wine maps the Unix root to drive Z:."""
+        return str(path) if self.name == "linux" else "Z:" + str(path).replace("/", "\\")
+
+
+BACKENDS = {
+    "linux": Backend("linux", "zmien", (), "/", b"\n"),
+    "wine": Backend("wine", "zmien.exe", ("wine",), "\\", b"\r\n"),
+}
+
+
+def marker_value(folder: Path) -> str:
+    lines = (folder / MARKER).read_bytes().decode("latin-1").replace("\r\n", "\n").split("\n")
+    return lines[-2] if len(lines) > 1 and lines[-1] == "" else lines[-1]
+
+
+class Host:
+    """A fresh copy of the sample host folder (winter active) named `name`, in a temporary folder
+    that also holds the current directory "elsewhere" and, unless the program is to lie in the
+    host folder, the program under "bin"."""
+
+    def __init__(self, sample: Path, program: Path, backend: Backend, name: str,
+                 program_in_host: bool):
+        self.temp = Path(tempfile.mkdtemp(prefix=f"zmieniacz-console-{backend.name}-"))
+        self.root = self.temp / name
+        self.elsewhere = self.temp / "elsewhere"
+        self.elsewhere.mkdir()
+        shutil.copytree(sample, self.root, symlinks=True)
+        if marker_value(self.root / ACTIVE) != "zima":
+            raise AssertionError(f"{sample} no longer holds the sets these tests expect")
+        bin_folder = self.root if program_in_host else self.temp / "bin"
+        bin_folder.mkdir(exist_ok=True)
+        self.program = bin_folder / backend.program_name
+        shutil.copy2(program, self.program)
+
+    def close(self) -> None:
+        shutil.rmtree(self.temp, ignore_errors=True)
+
+    def sets(self) -> dict[str, str]:
+        """Every set folder by name, identified by its contents whatever it is called."""
+        found = {}
+        for path in self.root.iterdir():
+            if path.is_dir() and path.name.startswith(ACTIVE):
+                digest = hashlib.sha1()
+                for item in sorted(path.rglob("*")):
+                    if item.is_file():
+                        digest.update(item.name.encode() + b"\0" + item.read_bytes())
+                found[path.name] = digest.hexdigest()
+        return found
+
+    def rename(self, old: str, new: str) -> None:
+        (self.root / old).rename(self.root / new)
+
+    def write_marker(self, folder: str, text: str) -> None:
+        (self.root / folder / MARKER).write_bytes(text.encode() + b"\r\n")
+
+
+@dataclass
+class Case:
+    name: str
+    arguments: list[str]
+    code: int
+    stdout: list[str] = field(default_factory=list)  # texts the output holds, in this order
+    stderr: list[str] = field(default_factory=list)
+    # Old name to new name of every set folder that moves; the rest stay where they are.
+    renamed: dict[str, str] = field(default_factory=dict)
+    arrange: Callable[[Host], None] = lambda host: None
+    host_name: str = "host"
+    program_in_host: bool = True
+    cwd: str = "elsewhere"  # relative to the temporary folder
+    backends: tuple[str, ...] = tuple(BACKENDS)
+    hold_lock: bool = False  # hold the swap's lock (flock) on the host folder meanwhile
+
+
+SWAP_TO_SUMMER = {ACTIVE: "textures_zima", "textures_lato": ACTIVE}
+SUMMARY_LINES = ["Katalog programu: {dir}\n",
+                 "Aktywny zestaw (pora roku z pliku !dontremove.txt):\n  textures: zima\n",
+                 "Odłożone zestawy:\n  textures_jesien: jesien\n  textures_lato: lato\n"
+                 "  textures_wiosna: wiosna\n"]
+SHORT_USAGE = "Użycie: zmien ["
+
+
+def swap_to(season: str) -> dict[str, str]:
+    return {} if season == "zima" else {ACTIVE: "textures_zima", f"textures_{season}": ACTIVE}
+
+
+# The date table: the first day of every season and the day before it, in both hemispheres.
+DATES = [
+    ("2025-03-20", "północna", "zima"), ("2025-03-21", "północna", "wiosna"),
+    ("2025-06-21", "północna", "wiosna"), ("2025-06-22", "północna", "lato"),
+    ("2025-09-22", "północna", "lato"), ("2025-09-23", "północna", "jesien"),
+    ("2025-12-21", "północna", "jesien"), ("2025-12-22", "północna", "zima"),
+    ("2025-03-20", "południowa", "lato"), ("2025-03-21", "południowa", "jesien"),
+    ("2025-06-21", "południowa", "jesien"), ("2025-06-22", "południowa", "zima"),
+    ("2025-09-23", "południowa", "wiosna"), ("2025-12-22", "południowa", "lato"),
+    ("2024-02-29", "południowa", "lato"),
+]
+
+
+def date_case(date: str, hemisphere: str, season: str) -> Case:
+    extra = ["--poludnie"] if hemisphere == "południowa" else []
+    done = ("Pora roku zima jest już aktywna: nic nie zostało zmienione.\n" if season == "zima"
+            else f"Aktywna pora roku: {season}.\n")
+    return Case(f"auto_{date}_{'south' if extra else 'north'}", ["auto", *extra, "--data", date],
+                0, [f"Data {date}, półkula {hemisphere}: pora roku {season}.\n", done],
+                renamed=swap_to(season))
+
+
+CASES = [
+    Case("state_clean", [], 0, [*SUMMARY_LINES, "Nie znaleziono problemów.\n"]),
+    Case("state_command", ["stan"], 0, [*SUMMARY_LINES, "Nie znaleziono problemów.\n"]),
+    Case("state_mislabelled", ["stan"], 1,
+         ["  textures_lato: zima\n", "Problemy:\n",
+          "  Folder textures_lato ma w pliku !dontremove.txt porę roku zima, więc powinien się "
+          "nazywać textures_zima.\n",
+          "  Pora roku zima ma więcej niż jeden folder: textures, textures_lato.\n"],
+         arrange=lambda host: host.write_marker("textures_lato", "zima")),
+    Case("state_without_active_set", [], 1,
+         ["Aktywny zestaw (pora roku z pliku !dontremove.txt):\n  brak\n",
+          "  textures_zima: zima\n", "Problemy:\n",
+          "  Nie ma aktywnego zestawu tekstur (folderu textures).\n"],
+         arrange=lambda host: host.rename(ACTIVE, "textures_zima")),
+    Case("switch", ["lato"], 0,
+         ["Zmieniono nazwę folderu textures na textures_zima.\n"
+          "Zmieniono nazwę folderu textures_lato na textures.\n"
+          "Aktywna pora roku: lato.\n"], renamed=SWAP_TO_SUMMER),
+    Case("switch_already_active", ["zima"], 0,
+         ["Pora roku zima jest już aktywna: nic nie zostało zmienione.\n"]),
+    Case("switch_without_active_set", ["lato"], 0,
+         ["W katalogu programu nie było aktywnego zestawu tekstur (folderu textures), więc "
+          "aktywny został zestaw z folderu textures_lato.\n"
+          "Zmieniono nazwę folderu textures_lato na textures.\n"],
+         renamed={"textures_lato": ACTIVE},
+         arrange=lambda host: host.rename(ACTIVE, "textures_zima")),
+    Case("refused_missing_set", ["lato"], 1,
+         stderr=["Nie ma folderu textures_lato z wybraną porą roku.\n"],
+         arrange=lambda host: shutil.rmtree(host.root / "textures_lato")),
+    Case("refused_missing_marker", ["lato"], 1,
+         stderr=["Nie można odczytać pliku textures{sep}!dontremove.txt: File not found.\n"],
+         arrange=lambda host: (host.root / ACTIVE / MARKER).unlink()),
+    Case("refused_unusable_marker", ["lato"], 1,
+         stderr=["Plik textures{sep}!dontremove.txt podaje nieprawidłową porę roku: „zi:ma”.\n"],
+         arrange=lambda host: host.write_marker(ACTIVE, "zi:ma")),
+    Case("refused_marker_of_no_season", ["lato"], 1,
+         stderr=["Plik textures{sep}!dontremove.txt podaje porę roku „stara”, której nie ma wśród "
+                 "pór roku (wiosna, lato, jesien, zima). Obecny zestaw tekstur trafiłby do "
+                 "folderu textures_stara, którego żadna pora roku nie wybierze, więc nic nie "
+                 "zostało zmienione."],
+         arrange=lambda host: host.write_marker(ACTIVE, "stara")),
+    Case("refused_while_another_swap_runs", ["lato"], 1,
+         stderr=["W katalogu {dir} trwa już inna zmiana zestawu tekstur. Poczekaj, aż się "
+                 "skończy.\n"],
+         backends=("linux",), hold_lock=True),
+    *[date_case(*row) for row in DATES],
+    Case("usage_invalid_date", ["auto", "--data", "2023-02-29"], 2,
+         stderr=["zmien: nieprawidłowa data „2023-02-29”", SHORT_USAGE]),
+    Case("usage_unknown_season", ["jesień"], 2,
+         stderr=["zmien: nieznane polecenie ani pora roku „jesień” (pory roku: wiosna, lato, "
+                 "jesien, zima)\n", SHORT_USAGE]),
+    Case("usage_unknown_option", ["stan", "--cicho"], 2,
+         stderr=["zmien: nieznana opcja „--cicho”\n", SHORT_USAGE]),
+    Case("usage_missing_value", ["--katalog"], 2,
+         stderr=["zmien: opcja --katalog wymaga nazwy katalogu\n", SHORT_USAGE]),
+    Case("usage_two_commands", ["lato", "zima"], 2,
+         stderr=["zmien: za dużo argumentów: „zima”\n", SHORT_USAGE]),
+    Case("help", ["--pomoc"], 0, ["Użycie:\n", "zmien auto [--poludnie] [--data RRRR-MM-DD]",
+                                  "Kod wyjścia: 0"]),
+    Case("folder_relative", ["--katalog", "host", "lato"], 0,
+         ["Aktywna pora roku: lato.\n"], renamed=SWAP_TO_SUMMER, program_in_host=False, cwd="."),
+    Case("folder_relative_state", ["stan", "--katalog", "../host"], 0, SUMMARY_LINES,
+         program_in_host=False),
+    Case("folder_absolute_polish", ["--katalog", "{host}", "stan"], 0,
+         ["Katalog programu: {dir}\n"], host_name="gra – zażółć gęślą jaźń",
+         program_in_host=False),
+    Case("folder_absolute_polish_switch", ["lato", "--katalog={host}"], 0,
+         ["Aktywna pora roku: lato.\n"], renamed=SWAP_TO_SUMMER,
+         host_name="gra – zażółć gęślą jaźń", program_in_host=False),
+    Case("folder_missing", ["--katalog", "nie-ma-takiego", "lato"], 1,
+         stderr=["Nie ma katalogu "], program_in_host=False),
+]
+
+
+def wine_environment(default_prefix: Path) -> None:
+    os.environ.setdefault("WINEPREFIX", str(default_prefix.resolve()))
+    os.environ.setdefault("WINEDEBUG", "-all")
+    os.environ.setdefault("WINEDLLOVERRIDES", "mscoree,mshtml=")
+    prefix = Path(os.environ["WINEPREFIX"])
+    if not (prefix / "system.reg").exists():
+        prefix.mkdir(parents=True, exist_ok=True)
+        subprocess.run(["wineboot", "-i"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=240, check=False)
+        subprocess.run(["wineserver", "-w"], timeout=120, check=False)
+        if not (prefix / "system.reg").exists():
+            raise AssertionError(f"wineboot did not set up {prefix}")
+
+
+def decoded(backend: Backend, stream: str, data: bytes) -> str:
+    """The stream's text: strict UTF-8, every line ended as the backend ends lines."""
+    try:
+        text = data.decode("utf-8")
+    except UnicodeDecodeError as error:
+        raise AssertionError(f"{stream} is not UTF-8 ({error}): {data!r}") from None
+    bare = data.replace(b"\r\n", b"") if backend.line_end == b"\r\n" else data
+    stray = b"\n" if backend.line_end == b"\r\n" else b"\r"
+    assert stray not in bare, f"{stream} has lines not ended by {backend.line_end!r}: {data!r}"
+    return text.replace("\r\n", "\n")
+
+
+def expect_in_order(stream: str, text: str, parts: list[str]) -> None:
+    at = 0
+    for part in parts:
+        found = text.find(part, at)
+        assert found >= 0, f"{stream} lacks {part!r} (after position {at}):\n{text}"
+        at = found + len(part)
+
+
+def run_program(backend: Backend, host: Host, arguments: list[str],
+                cwd: Path) -> tuple[int, bytes, bytes]:
+    """The exit code and the bytes of both streams. The streams go to files, not pipes: Wine's
+    own services, started along with the program, would hold a pipe open after it exits."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        code = subprocess.run([*backend.launcher, str(host.program), *arguments], cwd=cwd,
+                              stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                              timeout=60).returncode
+        out.seek(0)
+        err.seek(0)
+        return code, out.read(), err.read()
+
+
+def run_case(case: Case, backend: Backend, program: Path, sample: Path, version: str) -> None:
+    host = Host(sample, program, backend, case.host_name, case.program_in_host)
+    lock = None
+    try:
+        case.arrange(host)
+        before = host.sets()
+        if case.hold_lock:
+            lock = os.open(host.root, os.O_RDONLY | os.O_DIRECTORY)
+            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        values = {"host": backend.shown(host.root),
+                  "dir": backend.shown(host.root) + backend.separator,
+                  "sep": backend.separator, "version": version}
+        arguments = [argument.format(**values) for argument in case.arguments]
+        code, out, err = run_program(backend, host, arguments, host.temp / case.cwd)
+        stdout = decoded(backend, "stdout", out)
+        stderr = decoded(backend, "stderr", err)
+        report = f"exit code {code}\nstdout:\n{stdout}\nstderr:\n{stderr}"
+        assert code == case.code, f"expected exit code {case.code}, {report}"
+        expect_in_order("stdout", stdout, [part.format(**values) for part in case.stdout])
+        expect_in_order("stderr", stderr, [part.format(**values) for part in case.stderr])
+        if not case.stdout:
+            assert stdout == "", f"unexpected output: {report}"
+        if not case.stderr:
+            assert stderr == "", f"unexpected error output: {report}"
+        expected = {case.renamed.get(name, name): contents for name, contents in before.items()}
+        assert host.sets() == expected, (f"sets on disk {sorted(host.sets())}, expected "
+                                         f"{sorted(expected)} with the same contents; {report}")
+        for name in host.sets():
+            if name.startswith("textures_") and name not in before and name in case.renamed.values():
+                assert marker_value(host.root / name) == name[len("textures_"):], name
+    finally:
+        if lock is not None:
+            os.close(lock)
+        host.close()
+
+
+def run_today(backend: Backend, program: Path, sample: Path) -> None:
+    """"auto" without a date takes today's local date."""
+    host = Host(sample, program, backend, "host", True)
+    try:
+        before = datetime.date.today()
+        code, out, err = run_program(backend, host, ["auto"], host.elsewhere)
+        after = datetime.date.today()
+        stdout = decoded(backend, "stdout", out)
+        assert code == 0, f"exit code {code}: {err!r}"
+        first = stdout.split("\n", 1)[0]
+        assert any(first.startswith(f"Data {day.isoformat()}, półkula północna: pora roku ")
+                   for day in (before, after)), f"first line {first!r}, today is {before}"
+    finally:
+        host.close()
+
+
+def check_windows_binary(program: Path, version: str) -> None:
+    """zmien.exe as it ships: a console program with ASLR and DEP, system DLLs only, and its own
+    manifest (asInvoker, no Common Controls) and version resource."""
+    objdump = os.environ.get("OBJDUMP", "x86_64-w64-mingw32-objdump")
+    headers = subprocess.run([objdump, "-p", str(program)], capture_output=True, text=True,
+                             check=True, timeout=60).stdout
+    assert re.search(r"^Subsystem\s+00000003\s+\(Windows CUI\)", headers, re.M), (
+        "the subsystem is not the console's")
+    for flag in ("DYNAMIC_BASE", "HIGH_ENTROPY_VA", "NX_COMPAT"):
+        assert re.search(rf"^\t+{flag}$", headers, re.M), f"DllCharacteristics lacks {flag}"
+    dlls = {name.lower() for name in re.findall(r"DLL Name: (\S+)", headers)}
+    assert dlls and dlls <= {"kernel32.dll", "msvcrt.dll", "shell32.dll"}, f"imports {dlls}"
+    data = program.read_bytes()
+    assert b'level="asInvoker"' in data, "no manifest requesting asInvoker"
+    assert b"Common-Controls" not in data, "the manifest asks for Common Controls"
+    for text in ("zmien.exe", version):
+        assert text.encode("utf-16-le") + b"\0\0" in data, f"no {text!r} in the version resource"
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--backend", choices=BACKENDS, required=True)
+    parser.add_argument("--program", type=Path, required=True)
+    parser.add_argument("--sample-host", type=Path, required=True)
+    parser.add_argument("--version", required=True, help="the version zmien must print")
+    parser.add_argument("--wine-prefix", type=Path, help="used when WINEPREFIX is not set")
+    parser.add_argument("cases", nargs="*", help="the cases to run (default: all)")
+    args = parser.parse_args()
+    backend = BACKENDS[args.backend]
+    cases = [case for case in CASES if backend.name in case.backends and
+             (not args.cases or case.name in args.cases)]
+    cases.append(Case("version", ["--wersja"], 0, [f"zmien {args.version}\n"]))
+    try:
+        if not args.program.is_file():
+            raise Skipped(f"{args.program} is not built")
+        if backend.name == "wine":
+            if shutil.which("wine") is None:
+                raise Skipped("wine is not installed")
+            wine_environment(args.wine_prefix or Path(tempfile.gettempdir()) / "wineprefix")
+    except Skipped as reason:
+        print(f"skipped: {reason}")
+        return SKIP
+
+    # Wine takes the command line's and the file names' characters from the locale.
+    os.environ["LC_ALL"] = "C.UTF-8"
+    failures = 0
+    checks = [(case.name, lambda case=case: run_case(case, backend, args.program,
+                                                     args.sample_host, args.version))
+              for case in cases]
+    if not args.cases or "today" in args.cases:
+        checks.append(("auto_today", lambda: run_today(backend, args.program, args.sample_host)))
+    if backend.name == "wine" and (not args.cases or "binary" in args.cases):
+        checks.append(("binary", lambda: check_windows_binary(args.program, args.version)))
+    for name, check in checks:
+        try:
+            check()
+            print(f"ok   {backend.name} {name}")
+        except Exception as error:  # noqa: BLE001 - every failed case is reported
+            failures += 1
+            print(f"FAIL {backend.name} {name}: {error}")
+    print(f"{len(checks) - failures} of {len(checks)} cases passed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

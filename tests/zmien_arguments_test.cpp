@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/zmien_command.h"
+
+namespace {
+
+using zmien::Action;
+
+std::vector<platform::Path> words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<platform::Path> arguments;
+    for (std::string word; in >> word;) {
+        arguments.push_back(word);
+    }
+    return arguments;
+}
+
+zmien::ParsedArguments parse(const std::string& line) {
+    return zmien::parseArguments(words(line), platform::systemFileSystem());
+}
+
+TEST(ZmienArguments, ReadsEachCommandWithItsOptionsAnywhere) {
+    struct Case {
+        std::string line;
+        Action action;
+        std::string key = {};
+        bool southern = false;
+        std::string date = {};
+        std::string folder = {};
+    };
+    const Case cases[] = {
+        {"", Action::State},
+        {"stan", Action::State},
+        {"--katalog gra stan", Action::State, {}, false, {}, "gra"},
+        {"stan --katalog=gra", Action::State, {}, false, {}, "gra"},
+        {"lato", Action::Switch, "lato"},
+        {"ZIMA --katalog ../gra", Action::Switch, "zima", false, {}, "../gra"},
+        {"auto", Action::Auto},
+        {"--poludnie auto --data 2024-06-22", Action::Auto, {}, true, "2024-06-22"},
+        {"auto --data=2024-02-29", Action::Auto, {}, false, "2024-02-29"},
+        {"nieznane --pomoc", Action::Help},
+        {"-h", Action::Help},
+        {"--help", Action::Help},
+        {"--wersja --zla-opcja", Action::Version},
+        {"--version", Action::Version},
+    };
+    for (const Case& c : cases) {
+        const zmien::ParsedArguments parsed = parse(c.line);
+        ASSERT_TRUE(parsed.options) << "„" << c.line << "”: " << parsed.error;
+        const zmien::Options& options = *parsed.options;
+        EXPECT_EQ(options.action, c.action) << c.line;
+        EXPECT_EQ(options.seasonKey, c.key) << c.line;
+        EXPECT_EQ(options.hemisphere == switching::Hemisphere::Southern, c.southern) << c.line;
+        EXPECT_EQ(options.date ? switching::formatDate(*options.date) : "", c.date) << c.line;
+        EXPECT_EQ(options.folder.value_or(""), c.folder) << c.line;
+    }
+}
+
+TEST(ZmienArguments, SaysWhatIsWrongWithTheUsage) {
+    struct Case {
+        std::string line;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"jesień",
+         "nieznane polecenie ani pora roku „jesień” (pory roku: wiosna, lato, jesien, "
+         "zima)"},
+        {"lato zima", "za dużo argumentów: „zima”"},
+        {"--katalog", "opcja --katalog wymaga nazwy katalogu"},
+        {"--katalog=", "opcja --katalog wymaga nazwy katalogu"},
+        {"--katalog a --katalog b", "opcja --katalog podana więcej niż raz"},
+        {"auto --data", "opcja --data wymaga daty RRRR-MM-DD"},
+        {"auto --data 2023-02-29", "nieprawidłowa data „2023-02-29”"},
+        {"auto --data 2024-13-01", "nieprawidłowa data „2024-13-01”"},
+        {"auto --data 2024-1-1", "nieprawidłowa data „2024-1-1”"},
+        {"auto --data 2024-06-22 --data 2024-06-23", "opcja --data podana więcej niż raz"},
+        {"lato --data 2024-06-22", "opcje --data i --poludnie działają tylko z poleceniem auto"},
+        {"--poludnie", "opcje --data i --poludnie działają tylko z poleceniem auto"},
+        {"auto --polnoc", "nieznana opcja „--polnoc”"},
+        {"--katalogi x", "nieznana opcja „--katalogi”"},
+    };
+    for (const Case& c : cases) {
+        const zmien::ParsedArguments parsed = parse(c.line);
+        EXPECT_FALSE(parsed.options) << c.line;
+        EXPECT_TRUE(parsed.error.starts_with(c.error)) << c.line << ": " << parsed.error;
+    }
+}
+
+}  // namespace
