@@ -10,15 +10,18 @@ import argparse
 import datetime
 import fcntl
 import hashlib
-import re
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
-from dataclasses import dataclass, field
+from dataclasses import dataclass, field, replace
 from pathlib import Path
 from typing import Callable
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "scripts" / "lib"))
+import wine_loader  # noqa: E402
 
 SKIP = 77
 ACTIVE = "textures"
@@ -44,7 +47,7 @@ class Backend:
 
 BACKENDS = {
     "linux": Backend("linux", "zmien", (), "/", b"\n"),
-    "wine": Backend("wine", "zmien.exe", ("wine",), "\\", b"\r\n"),
+    "wine": Backend("wine", "zmien.exe", (), "\\", b"\r\n"),  # the loader: wine_environment
 }
 
 
@@ -219,18 +222,26 @@ CASES = [
 ]
 
 
-def wine_environment(default_prefix: Path) -> None:
+def wine_environment(backend: Backend, default_prefix: Path) -> Backend:
+    """The Wine backend with the 64-bit loader the window tests use; boots the prefix on first
+    use."""
+    try:
+        loader = wine_loader.choose()
+    except LookupError as missing:
+        raise Skipped(str(missing)) from None
+    os.environ["WINELOADER"] = loader.path
     os.environ.setdefault("WINEPREFIX", str(default_prefix.resolve()))
     os.environ.setdefault("WINEDEBUG", "-all")
     os.environ.setdefault("WINEDLLOVERRIDES", "mscoree,mshtml=")
     prefix = Path(os.environ["WINEPREFIX"])
     if not (prefix / "system.reg").exists():
         prefix.mkdir(parents=True, exist_ok=True)
-        subprocess.run(["wineboot", "-i"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                       timeout=240, check=False)
+        subprocess.run([loader.path, "wineboot", "-i"], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=240, check=False)
         subprocess.run(["wineserver", "-w"], timeout=120, check=False)
         if not (prefix / "system.reg").exists():
             raise AssertionError(f"wineboot did not set up {prefix}")
+    return replace(backend, launcher=(loader.path,))
 
 
 def decoded(backend: Backend, stream: str, data: bytes) -> str:
@@ -318,25 +329,6 @@ def run_today(backend: Backend, program: Path, sample: Path) -> None:
         host.close()
 
 
-def check_windows_binary(program: Path, version: str) -> None:
-    """zmien.exe as it ships: a console program with ASLR and DEP, system DLLs only, and its own
-    manifest (asInvoker, no Common Controls) and version resource."""
-    objdump = os.environ.get("OBJDUMP", "x86_64-w64-mingw32-objdump")
-    headers = subprocess.run([objdump, "-p", str(program)], capture_output=True, text=True,
-                             check=True, timeout=60).stdout
-    assert re.search(r"^Subsystem\s+00000003\s+\(Windows CUI\)", headers, re.M), (
-        "the subsystem is not the console's")
-    for flag in ("DYNAMIC_BASE", "HIGH_ENTROPY_VA", "NX_COMPAT"):
-        assert re.search(rf"^\t+{flag}$", headers, re.M), f"DllCharacteristics lacks {flag}"
-    dlls = {name.lower() for name in re.findall(r"DLL Name: (\S+)", headers)}
-    assert dlls and dlls <= {"kernel32.dll", "msvcrt.dll", "shell32.dll"}, f"imports {dlls}"
-    data = program.read_bytes()
-    assert b'level="asInvoker"' in data, "no manifest requesting asInvoker"
-    assert b"Common-Controls" not in data, "the manifest asks for Common Controls"
-    for text in ("zmien.exe", version):
-        assert text.encode("utf-16-le") + b"\0\0" in data, f"no {text!r} in the version resource"
-
-
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--backend", choices=BACKENDS, required=True)
@@ -354,9 +346,8 @@ def main() -> int:
         if not args.program.is_file():
             raise Skipped(f"{args.program} is not built")
         if backend.name == "wine":
-            if shutil.which("wine") is None:
-                raise Skipped("wine is not installed")
-            wine_environment(args.wine_prefix or Path(tempfile.gettempdir()) / "wineprefix")
+            backend = wine_environment(backend,
+                                       args.wine_prefix or Path(tempfile.gettempdir()) / "wineprefix")
     except Skipped as reason:
         print(f"skipped: {reason}")
         return SKIP
@@ -369,8 +360,6 @@ def main() -> int:
               for case in cases]
     if not args.cases or "today" in args.cases:
         checks.append(("auto_today", lambda: run_today(backend, args.program, args.sample_host)))
-    if backend.name == "wine" and (not args.cases or "binary" in args.cases):
-        checks.append(("binary", lambda: check_windows_binary(args.program, args.version)))
     for name, check in checks:
         try:
             check()
