@@ -9,7 +9,6 @@ The Wine backend uses WINEPREFIX, or else the prefix given, booted on first use.
 import argparse
 import datetime
 import fcntl
-import hashlib
 import os
 import shutil
 import subprocess
@@ -21,15 +20,10 @@ from typing import Callable
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "scripts" / "lib"))
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
 import wine_loader  # noqa: E402
+from host_sets import ACTIVE, MARKER, SKIP, Skipped, marker_value, set_contents  # noqa: E402
 
-SKIP = 77
-ACTIVE = "textures"
-MARKER = "!dontremove.txt"
-
-
-class Skipped(Exception):
-    pass
 
 
 @dataclass(frozen=True)
@@ -49,11 +43,6 @@ BACKENDS = {
     "linux": Backend("linux", "zmien", (), "/", b"\n"),
     "wine": Backend("wine", "zmien.exe", (), "\\", b"\r\n"),  # the loader: wine_environment
 }
-
-
-def marker_value(folder: Path) -> str:
-    lines = (folder / MARKER).read_bytes().decode("latin-1").replace("\r\n", "\n").split("\n")
-    return lines[-2] if len(lines) > 1 and lines[-1] == "" else lines[-1]
 
 
 class Host:
@@ -78,17 +67,10 @@ class Host:
     def close(self) -> None:
         shutil.rmtree(self.temp, ignore_errors=True)
 
-    def sets(self) -> dict[str, str]:
+    def sets(self) -> dict[str, tuple]:
         """Every set folder by name, identified by its contents whatever it is called."""
-        found = {}
-        for path in self.root.iterdir():
-            if path.is_dir() and path.name.startswith(ACTIVE):
-                digest = hashlib.sha1()
-                for item in sorted(path.rglob("*")):
-                    if item.is_file():
-                        digest.update(item.name.encode() + b"\0" + item.read_bytes())
-                found[path.name] = digest.hexdigest()
-        return found
+        return {path.name: set_contents(path) for path in self.root.iterdir()
+                if path.is_dir() and path.name.startswith(ACTIVE)}
 
     def rename(self, old: str, new: str) -> None:
         (self.root / old).rename(self.root / new)

@@ -7,7 +7,6 @@ Needs DISPLAY (scripts/test starts Xvfb) and, for the Wine backend, WINEPREFIX (
 prepares build/wineprefix; without it the prefix of this build tree is used)."""
 
 import argparse
-import hashlib
 import json
 import os
 import shutil
@@ -20,19 +19,13 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "scripts" / "lib"))
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
 import wine_loader  # noqa: E402
+from host_sets import ACTIVE, MARKER, PARKED, SKIP, Skipped, marker_value, set_contents  # noqa: E402
 import xwindows as x  # noqa: E402
 
 SOURCE = Path(__file__).resolve().parents[2]
-SKIP = 77
 NOTICE_CAPTION = "Komunikat"
-ACTIVE = "textures"
-PARKED = "textures_"
-MARKER = "!dontremove.txt"
-
-
-class Skipped(Exception):
-    pass
 
 
 @dataclass(frozen=True)
@@ -63,17 +56,6 @@ class Layout:
     def centre(self, name: str) -> tuple[int, int]:
         control = self.controls[name]
         return control["left"] + control["width"] // 2, control["top"] + control["height"] // 2
-
-
-def marker_value(folder: Path) -> str:
-    lines = (folder / MARKER).read_bytes().decode("latin-1").replace("\r\n", "\n").split("\n")
-    return lines[-2] if len(lines) > 1 and lines[-1] == "" else lines[-1]
-
-
-def set_contents(folder: Path) -> tuple:
-    """What makes a set this set, whatever its folder is called: its files and their bytes."""
-    return tuple(sorted((str(path.relative_to(folder)), hashlib.sha1(path.read_bytes()).hexdigest())
-                        for path in folder.rglob("*") if path.is_file()))
 
 
 class Host:
