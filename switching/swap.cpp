@@ -269,7 +269,7 @@ SwapResult swapSets(Swap& swap) {
     if (seasonOfKey(currentKey, files.namesIgnoreCase()) == nullptr &&
         !swap.confirmed({.question = Confirmation::Question::ParkUnderUnknownSeason,
                          .yesIsDefault = false,
-                         .folder = swap.shownName(parkedName),
+                         .folder = std::string(kParkedPrefix) + shownValue(files, marker),
                          .marker = markerShown,
                          .value = shownValue(files, marker)})) {
         return swap.declined();
@@ -293,6 +293,10 @@ SwapResult swapSets(Swap& swap) {
                         .restore = swap.renameChecked(*parked, activeName()),
                         .parkedPath = swap.shown(swap.inDirectory(*parked)),
                         .activePath = swap.shown(swap.inDirectory(activeName()))};
+    // A former set stranded by the roll-back belongs at "textures", where it was going.
+    if (failure.restore) {
+        failure.restore->rightPath = failure.activePath;
+    }
     throw Failed{std::move(failure)};
 }
 

@@ -279,7 +279,7 @@ std::string concern(const switching::Confirmation& confirmation) {
         case Question::ParkUnderUnknownSeason:
             return "Plik " + confirmation.marker + " podaje porę roku " + quoted(confirmation.value) +
                    ", której nie ma wśród pór roku Zmieniacza (" + seasonKeys() +
-                   "). Obecny zestaw tekstur zostałby odłożony do folderu " + confirmation.folder +
+                   "). Obecny zestaw tekstur zostanie odłożony do folderu " + confirmation.folder +
                    ", którego Zmieniacz nie będzie mógł później wybrać";
         case Question::ParkUnderCollisionName:
             return "Folder " + confirmation.taken +

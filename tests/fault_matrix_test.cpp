@@ -1,6 +1,7 @@
 // Every step of the swap that can fail, failed through the platform layer while the form runs it.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -23,8 +24,10 @@ using testing_host::kSpring;
 using testing_host::kStart;
 using testing_host::kSummer;
 using testing_host::kWinter;
+using testing_host::errnoCode;
 using testing_host::TestFileSystem;
 using testing_host::Tree;
+using testing_host::win32Code;
 
 // Each set with the season its marker names.
 const std::map<std::string, std::string> kSets = {
@@ -70,10 +73,12 @@ const std::string kSharingViolation =
 enum class Shell {
     Fails,
     Cancelled,           // reports success, nothing moves
+    CancelledByUser,     // says that the user cancelled it
     RefusesAsTaken,      // says the target exists, though it does not
     RenamesOnCollision,  // reports success, the folder moves to "<target> (2)"
     RenamesElsewhere,    // reports success, the folder moves to a name the tool cannot guess
     DeniesAccess,        // Windows while the host has a file of the folder open: code 5
+    PosixDenies,         // POSIX in a folder the user may not change: EACCES
     SharingViolation,    // the same, code 32
 };
 
@@ -84,12 +89,16 @@ switching::RenameResult perform(Shell shell, const switching::Path& from,
             return TestFileSystem::Failed("Operation not permitted");
         case Shell::Cancelled:
             return TestFileSystem::Cancelled();
+        case Shell::CancelledByUser:
+            return TestFileSystem::CancelledByUser();
         case Shell::RefusesAsTaken:
             return TestFileSystem::TargetExists("File exists");
         case Shell::RenamesOnCollision:
             return TestFileSystem::MovedTo(from, to + " (2)");
         case Shell::RenamesElsewhere:
             return TestFileSystem::MovedTo(from, to + " - Kopia");
+        case Shell::PosixDenies:
+            return TestFileSystem::Failed("Permission denied", errnoCode(EACCES));
         case Shell::DeniesAccess:
             return TestFileSystem::InUse("Access is denied");
         case Shell::SharingViolation:
@@ -101,8 +110,9 @@ switching::RenameResult perform(Shell shell, const switching::Path& from,
 struct Cell {
     const char* name;
     const char* failingDirectoryTest = nullptr;  // answers "no directory" for this folder
-    int openCode = 0;                            // the marker's open throws this IoError
-    int failingRead = 0, readCode = 0;           // that read of the marker throws readCode
+    std::error_code openCode = {};               // the marker's open fails with this code
+    int failingRead = 0;                         // that read of the marker fails with readCode
+    std::error_code readCode = {};
     std::map<Step, Shell> shell = {};
     // The failure report, "<dir>" standing for the program directory; empty for a success.
     std::string message = {};
@@ -117,8 +127,10 @@ void PrintTo(const Cell& cell, std::ostream* out) {
 }
 
 const std::string kCloseTheHost =
-    ". Pliki tego zestawu są otwarte w innym programie: zamknij "
-    "symulator i naciśnij „Działaj” ponownie.";
+    ". Pliki tego zestawu mogą być otwarte w innym programie: zamknij symulator i naciśnij "
+    "„Działaj” ponownie. Jeśli to nie pomoże, katalog <dir> może być chroniony (np. leży w "
+    "Program Files albo nie masz do niego uprawnień): uruchom program raz jako administrator "
+    "albo przenieś symulator poza Program Files.";
 const std::string kParkFailure = "Nie udało się zmienić nazwy folderu textures na textures_zima: ";
 const std::string kActivateFailure =
     "Nie udało się zmienić nazwy folderu textures_lato na textures: ";
@@ -130,26 +142,51 @@ const std::string kNotRestored =
 const Cell kCells[] = {
     {.name = "NoFault", .after = kSwapped},
 
+    // What is called "textures" is no folder: a file in the way.
     {.name = "ActiveFolderTestFails",
      .failingDirectoryTest = "textures",
-     .message = "W katalogu programu <dir> nie ma folderu textures."},
+     .message = "W katalogu programu <dir> textures jest plikiem, a nie folderem z zestawem "
+                "tekstur. Przenieś ten plik w inne miejsce i spróbuj ponownie."},
     {.name = "ChosenFolderTestFails",
      .failingDirectoryTest = "textures_lato",
      .message = "Nie ma folderu textures_lato z wybraną porą roku."},
 
-    {.name = "MarkerOpenNotFound", .openCode = 2, .message = "File not found."},
-    {.name = "MarkerOpenInvalidName", .openCode = 3, .message = "Invalid filename."},
-    {.name = "MarkerOpenDenied", .openCode = 5, .message = "File access denied."},
-    {.name = "MarkerOpenSharingViolation", .openCode = 32, .message = "I/O error 32."},
+    // Windows' codes are the run-time table's own.
+    {.name = "MarkerOpenNotFound", .openCode = win32Code(2), .message = "File not found."},
+    {.name = "MarkerOpenInvalidName", .openCode = win32Code(3), .message = "Invalid filename."},
+    {.name = "MarkerOpenDenied", .openCode = win32Code(5), .message = "File access denied."},
+    {.name = "MarkerOpenSharingViolation", .openCode = win32Code(32), .message = "I/O error 32."},
     {.name = "MarkerFirstReadFails",
      .failingRead = 1,
-     .readCode = 100,
+     .readCode = win32Code(100),
      .message = "Read beyond end of file."},
     // The value is complete before the read that would see the end of the file fails.
     {.name = "MarkerReadFailsAfterTheValue",
      .failingRead = 2,
-     .readCode = 5,
+     .readCode = win32Code(5),
      .message = "File access denied."},
+    // POSIX codes reach the table only where they mean the same; others keep the system's words
+    // (errno 5 is an I/O error, not "access denied").
+    {.name = "MarkerOpenNotFoundOnPosix",
+     .openCode = errnoCode(ENOENT),
+     .message = "File not found."},
+    {.name = "MarkerOpenDeniedOnPosix",
+     .openCode = errnoCode(EACCES),
+     .message = "File access denied."},
+    {.name = "MarkerOpenNotPermittedOnPosix",
+     .openCode = errnoCode(EPERM),
+     .message = "File access denied."},
+    {.name = "MarkerOpenTooManyFilesOnPosix",
+     .openCode = errnoCode(EMFILE),
+     .message = "Too many open files."},
+    {.name = "MarkerReadInputOutputErrorOnPosix",
+     .failingRead = 1,
+     .readCode = errnoCode(EIO),
+     .message = "Nie można odczytać pliku textures/!dontremove.txt: Input/output error."},
+    {.name = "MarkerReadDiskFullCodeOnPosix",
+     .failingRead = 1,
+     .readCode = errnoCode(ENOSPC),
+     .message = "Nie można odczytać pliku textures/!dontremove.txt: No space left on device."},
 
     {.name = "ParkFails",
      .shell = {{Step::Park, Shell::Fails}},
@@ -157,6 +194,9 @@ const Cell kCells[] = {
     {.name = "ParkCancelled",
      .shell = {{Step::Park, Shell::Cancelled}},
      .message = kParkFailure + "folder nie został przeniesiony. Nic nie zostało zmienione."},
+    {.name = "ParkCancelledInTheShellsWindow",
+     .shell = {{Step::Park, Shell::CancelledByUser}},
+     .message = kParkFailure + "operacja przerwana przez użytkownika. Nic nie zostało zmienione."},
     {.name = "ParkRefusedAsTakenThoughFree",
      .shell = {{Step::Park, Shell::RefusesAsTaken}},
      .message = kParkFailure + "File exists. Nic nie zostało zmienione."},
@@ -187,6 +227,12 @@ const Cell kCells[] = {
                {"textures_jesien", kAutumn}},
      .leftForTheUser = "textures_zima - Kopia"},
 
+    {.name = "ParkInAFolderTheUserMayNotChange",
+     .shell = {{Step::Park, Shell::PosixDenies}},
+     .message = kParkFailure +
+                "Permission denied. Nic nie zostało zmienione. Nie masz uprawnień do zmian w "
+                "katalogu <dir>: zmień uprawnienia albo uruchom program jako właściciel tego "
+                "katalogu."},
     {.name = "ParkAccessDeniedInUse",
      .shell = {{Step::Park, Shell::DeniesAccess}},
      .message = kParkFailure + "Access is denied. Nic nie zostało zmienione" + kCloseTheHost},
@@ -305,14 +351,14 @@ class FaultMatrix : public testing::TestWithParam<Cell> {
                                                              : std::nullopt;
             };
         }
-        if (cell.openCode != 0) {
+        if (cell.openCode) {
             files.openFault = [code = cell.openCode](const switching::Path&) {
-                return std::optional<int>(code);
+                return std::optional<std::error_code>(code);
             };
         }
         if (cell.failingRead != 0) {
             files.readFault = [cell](int number) {
-                return number == cell.failingRead ? std::optional<int>(cell.readCode)
+                return number == cell.failingRead ? std::optional<std::error_code>(cell.readCode)
                                                   : std::nullopt;
             };
         }

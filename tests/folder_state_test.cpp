@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cerrno>
+#include <chrono>
 #include <functional>
+#include <thread>
+#include <tuple>
 #include <string>
 #include <vector>
 
 #include "switching/folder_state.h"
+#include "switching/seasons.h"
 #include "tests/support/host_folder.h"
 #include "tests/support/sample_sets.h"
 #include "tests/support/test_file_system.h"
@@ -15,11 +20,34 @@ namespace {
 using testing_host::HostFolder;
 using testing_host::TestFileSystem;
 
+using Kind = switching::StateProblem::Kind;
+
+// A problem as the test names it: its kind and the folder (or, for SeveralFolders, the season)
+// it concerns.
+struct Named {
+    Kind kind;
+    std::string subject;
+    bool operator==(const Named&) const = default;
+};
+
+void PrintTo(const Named& named, std::ostream* out) {
+    *out << static_cast<int>(named.kind) << " " << named.subject;
+}
+
+std::vector<Named> named(const std::vector<switching::StateProblem>& problems) {
+    std::vector<Named> result;
+    for (const switching::StateProblem& problem : problems) {
+        result.push_back(
+            {problem.kind, problem.kind == Kind::SeveralFolders ? problem.season : problem.folder});
+    }
+    return result;
+}
+
 // The four sample sets, winter active, changed by arrange.
 struct StateCase {
     const char* name;
     std::function<void(HostFolder& host, TestFileSystem& files)> arrange;
-    std::vector<std::string> problems;
+    std::vector<Named> problems;
 };
 
 void PrintTo(const StateCase& stateCase, std::ostream* out) {
@@ -34,71 +62,78 @@ const StateCase kStateCases[] = {
     {"Clean", [](HostFolder&, TestFileSystem&) {}, {}},
     {"NoActiveSet",
      [](HostFolder& host, TestFileSystem&) { renameFolder(host, "textures", "textures_zima"); },
-     {"Nie ma aktywnego zestawu tekstur (folderu textures)"}},
+     {{Kind::NoActiveSet, ""}}},
     {"ActiveSetIsAFile",
      [](HostFolder& host, TestFileSystem&) {
          renameFolder(host, "textures", "textures_zima");
          host.addFile("textures");
      },
-     {"textures nie jest folderem, więc nie ma aktywnego zestawu tekstur"}},
+     {{Kind::ActiveIsNotAFolder, "textures"}}},
     {"MissingMarker",
      [](HostFolder& host, TestFileSystem&) { host.removeMarker("textures_lato"); },
-     {"W folderze textures_lato nie ma pliku !dontremove.txt"}},
+     {{Kind::MarkerMissing, "textures_lato"}}},
     {"UnreadableMarker",
      [](HostFolder&, TestFileSystem& files) {
-         files.openFault = [](const switching::Path& path) -> std::optional<int> {
-             return path.ends_with("textures/!dontremove.txt") ? std::optional(5) : std::nullopt;
+         files.openFault = [](const switching::Path& path) -> std::optional<std::error_code> {
+             if (path.ends_with("textures/!dontremove.txt")) {
+                 return testing_host::errnoCode(EIO);
+             }
+             return std::nullopt;
          };
      },
-     {"Nie można odczytać pliku textures/!dontremove.txt: File access denied"}},
+     {{Kind::MarkerUnreadable, "textures"}}},
     {"MarkerIsAFolder",
      [](HostFolder& host, TestFileSystem&) {
          host.removeMarker("textures_wiosna");
          std::filesystem::create_directory(host.root() / "textures_wiosna" / "!dontremove.txt");
      },
-     {"Nie można odczytać " + (std::filesystem::temp_directory_path() / "").string()}},
+     {{Kind::MarkerUnreadable, "textures_wiosna"}}},
     {"UnusableValue",
      [](HostFolder& host, TestFileSystem&) { host.writeMarker("textures", "zima."); },
-     {"Plik textures/!dontremove.txt podaje nieprawidłową porę roku: „zima.”"}},
+     {{Kind::UnusableMarkerValue, "textures"}}},
     {"ValueOfNoSeason",
      [](HostFolder& host, TestFileSystem&) { host.writeMarker("textures_jesien", "jesień\r\n"); },
-     {"Plik textures_jesien/!dontremove.txt podaje porę roku „jesień”, której nie ma wśród pór "
-      "roku (wiosna, lato, jesien, zima)"}},
+     {{Kind::UnknownSeason, "textures_jesien"}}},
     {"MislabelledSet",
      [](HostFolder& host, TestFileSystem&) { host.writeMarker("textures_lato", "zima"); },
-     {"Folder textures_lato ma w pliku !dontremove.txt porę roku zima, więc powinien się nazywać "
-      "textures_zima",
-      "Pora roku zima ma więcej niż jeden folder: textures, textures_lato"}},
+     {{Kind::WrongFolderName, "textures_lato"}, {Kind::SeveralFolders, "zima"}}},
+    // Folders no option reaches, with the name their marker asks for.
     {"SetUnderANameOfNoSeason",
      [](HostFolder& host, TestFileSystem&) {
          renameFolder(host, "textures_lato", "textures_stare");
      },
-     {"Folder textures_stare ma w pliku !dontremove.txt porę roku lato, więc powinien się nazywać "
-      "textures_lato"}},
+     {{Kind::Unreachable, "textures_stare"}}},
+    {"SetLeftByAFailedRollBack",
+     [](HostFolder& host, TestFileSystem&) { renameFolder(host, "textures_lato", "textures (2)"); },
+     {{Kind::Unreachable, "textures (2)"}}},
+    {"UnreachableSetWithoutMarker",
+     [](HostFolder& host, TestFileSystem&) {
+         host.addSet("textures_", "", "empty value");
+         host.removeMarker("textures_");
+     },
+     {{Kind::MarkerMissing, "textures_"}, {Kind::Unreachable, "textures_"}}},
     {"ParkedCopyOfTheActiveSeason",
      [](HostFolder& host, TestFileSystem&) {
          host.addSet("textures_zima (2)", "zima\r\n", "old winter");
      },
-     {"Pora roku zima ma więcej niż jeden folder: textures, textures_zima (2)"}},
+     {{Kind::SeveralFolders, "zima"}}},
     {"TwoParkedFoldersOfOneSeason",
      [](HostFolder& host, TestFileSystem&) {
          host.addSet("textures_lato (2)", "lato\r\n", "old summer");
      },
-     {"Pora roku lato ma więcej niż jeden folder: textures_lato, textures_lato (2)"}},
+     {{Kind::SeveralFolders, "lato"}}},
     // Without a marker the name tells the season.
     {"TwoFoldersOfOneSeasonOneWithoutMarker",
      [](HostFolder& host, TestFileSystem&) {
          host.addSet("textures_lato (3)", "", "old summer");
          host.removeMarker("textures_lato (3)");
      },
-     {"W folderze textures_lato (3) nie ma pliku !dontremove.txt",
-      "Pora roku lato ma więcej niż jeden folder: textures_lato, textures_lato (3)"}},
+     {{Kind::MarkerMissing, "textures_lato (3)"}, {Kind::SeveralFolders, "lato"}}},
     {"NumberedFolderAlone",
      [](HostFolder& host, TestFileSystem&) {
          renameFolder(host, "textures_lato", "textures_lato (2)");
      },
-     {"Folder textures_lato (2) ma w pliku !dontremove.txt porę roku lato, więc powinien się "
-      "nazywać textures_lato"}},
+     {{Kind::WrongFolderName, "textures_lato (2)"}}},
     {"OtherItemsIgnored",
      [](HostFolder& host, TestFileSystem&) {
          host.addFile("textures_notatki.txt");
@@ -128,11 +163,8 @@ TEST_P(FolderState, NamesEveryProblemAndChangesNothing) {
     GetParam().arrange(host, files);
     const auto before = host.tree();
     const switching::FolderState state = switching::inspectFolder(files, host.programDirectory());
-    const std::vector<std::string>& expected = GetParam().problems;
-    ASSERT_EQ(state.problems.size(), expected.size()) << testing::PrintToString(state.problems);
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_TRUE(state.problems[i].starts_with(expected[i])) << state.problems[i];
-    }
+    EXPECT_FALSE(state.switchRunning);
+    EXPECT_EQ(named(state.problems), GetParam().problems);
     EXPECT_EQ(files.renames, 0);
     EXPECT_EQ(host.tree(), before);
 }
@@ -146,31 +178,87 @@ TEST_F(FolderState, ListsTheActiveSetAndTheParkedOnesByName) {
     const switching::FolderState state = switching::inspectFolder(files, host.programDirectory());
     ASSERT_TRUE(state.hasActive);
     EXPECT_EQ(state.active.folder, "textures");
-    EXPECT_EQ(state.active.season, "zima");
-    const std::vector<std::pair<std::string, std::string>> expected = {
-        {"textures_jesien", "jesien"},
-        {"textures_lato", "brak pliku !dontremove.txt"},
-        {"textures_wiosna", "wiosna"},
-        {"textures_zima", "„zi?ma”"},
+    EXPECT_EQ(state.active.marker.kind, switching::MarkerReading::Kind::Season);
+    EXPECT_EQ(state.active.marker.season, &switching::kSeasons[3]);
+    using Reading = switching::MarkerReading::Kind;
+    const std::vector<std::tuple<std::string, Reading, std::string>> expected = {
+        {"textures_jesien", Reading::Season, "jesien"},
+        {"textures_lato", Reading::Missing, ""},
+        {"textures_wiosna", Reading::Season, "wiosna"},
+        {"textures_zima", Reading::Unusable, "zi?ma"},
     };
     ASSERT_EQ(state.parked.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(state.parked[i].folder, expected[i].first);
-        EXPECT_EQ(state.parked[i].season, expected[i].second);
+        EXPECT_EQ(state.parked[i].folder, std::get<0>(expected[i]));
+        EXPECT_EQ(state.parked[i].marker.kind, std::get<1>(expected[i]));
+        EXPECT_EQ(state.parked[i].marker.value, std::get<2>(expected[i]));
     }
 }
 
-TEST_F(FolderState, AFolderThatCannotBeListedIsAnError) {
-    files.listFault = [](const switching::Path&) { return std::optional(5); };
-    EXPECT_THROW(switching::inspectFolder(files, host.programDirectory()), platform::IoError);
-    std::filesystem::remove_all(host.root());
-    files.listFault = nullptr;
+TEST_F(FolderState, AFolderThatCannotBeListedIsTheListingsFailure) {
+    files.listFault = [](const switching::Path&) {
+        return std::optional(testing_host::errnoCode(EACCES));
+    };
     try {
         switching::inspectFolder(files, host.programDirectory());
-        ADD_FAILURE() << "a missing folder was listed";
-    } catch (const platform::IoError& error) {
-        EXPECT_EQ(error.code(), 2);
+        ADD_FAILURE() << "a folder that cannot be listed was listed";
+    } catch (const switching::FileError& error) {
+        EXPECT_EQ(error.operation(), switching::FileOperation::ListFolder);
+        EXPECT_EQ(error.path(), host.programDirectory());
+        EXPECT_EQ(error.code(), std::errc::permission_denied);
     }
+}
+
+// A folder that can be entered but not read (as another user sees a folder of mode 0333): the
+// lock and the listing fail, and each says so of itself.
+TEST_F(FolderState, AFolderThatCannotBeOpenedIsTheLocksFailure) {
+    files.lockFault = [](const switching::Path&) {
+        return std::optional(testing_host::errnoCode(EACCES));
+    };
+    try {
+        switching::inspectFolder(files, host.programDirectory());
+        ADD_FAILURE() << "a folder that cannot be locked was read";
+    } catch (const switching::FileError& error) {
+        EXPECT_EQ(error.operation(), switching::FileOperation::LockFolder);
+        EXPECT_EQ(error.path(), host.programDirectory());
+    }
+}
+
+// A swap holding the folder while the state is read: the look waits, then says a switch runs
+// rather than reporting the folders it is moving.
+TEST_F(FolderState, ARunningSwitchIsSaidNotListed) {
+    const auto held = files.lockFolder(host.programDirectory());
+    ASSERT_TRUE(held);
+    const switching::FolderState state = switching::inspectFolder(
+        files, host.programDirectory(), std::chrono::milliseconds(50));
+    EXPECT_TRUE(state.switchRunning);
+    EXPECT_TRUE(state.problems.empty());
+    EXPECT_TRUE(state.parked.empty());
+}
+
+TEST_F(FolderState, ASwitchThatEndsWithinThePatienceIsWaitedFor) {
+    auto held = files.lockFolder(host.programDirectory());
+    ASSERT_TRUE(held);
+    std::thread release([&held] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        held.reset();
+    });
+    const switching::FolderState state =
+        switching::inspectFolder(files, host.programDirectory(), std::chrono::seconds(10));
+    release.join();
+    EXPECT_FALSE(state.switchRunning);
+    EXPECT_TRUE(state.hasActive);
+    EXPECT_TRUE(state.problems.empty());
+}
+
+TEST_F(FolderState, SeasonsWithASetAreTheParkedFoldersAndTheActiveMarkers) {
+    std::filesystem::remove_all(host.root() / "textures_lato");
+    const switching::FolderState state = switching::inspectFolder(files, host.programDirectory());
+    std::vector<std::string> keys;
+    for (const switching::Season* season : switching::seasonsWithASet(state, false)) {
+        keys.emplace_back(season->key);
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"wiosna", "jesien", "zima"}));
 }
 
 }  // namespace

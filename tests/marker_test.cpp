@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <cerrno>
 #include <sys/stat.h>
 
 #include <string>
@@ -6,6 +8,7 @@
 #include "platform/files.h"
 #include "switching/marker.h"
 #include "tests/support/host_folder.h"
+#include "tests/support/test_file_system.h"
 
 namespace {
 
@@ -129,11 +132,10 @@ INSTANTIATE_TEST_SUITE_P(Marker, MarkerValue, testing::ValuesIn(kMarkerCases),
 
 struct MarkerFailure {
     const char* name;
-    int code;
-    std::string message;
+    std::error_code code;
 };
 
-TEST(MarkerFailures, CarryTheCodeAndMessageOfTheFailure) {
+TEST(MarkerFailures, CarryTheOperationThePathAndTheSystemsCode) {
     testing_host::HostFolder host;
     const std::string dir = host.programDirectory();
     std::filesystem::create_directory(host.root() / "a directory");
@@ -141,24 +143,25 @@ TEST(MarkerFailures, CarryTheCodeAndMessageOfTheFailure) {
     ASSERT_EQ(::mkfifo((dir + "a pipe").c_str(), 0600), 0);
     std::filesystem::create_symlink("/dev/zero", host.root() / "a link to a device");
     std::filesystem::create_symlink(host.root() / "a pipe", host.root() / "a link to a pipe");
-    const std::string notAFile = ": to nie jest zwykły plik";
+    const std::error_code notAFile = switching::FileCondition::NotARegularFile;
     // A pipe or a device used to block the read for good; with no time limit of its own, the
     // test's timeout would catch that.
     const MarkerFailure cases[] = {
-        {"missing", 2, "File not found"},
-        {"a file/below a file", 3, "Invalid filename"},
-        {"a directory", 5, "Nie można odczytać " + dir + "a directory" + notAFile},
-        {"a pipe", 5, "Nie można odczytać " + dir + "a pipe" + notAFile},
-        {"a link to a device", 5, "Nie można odczytać " + dir + "a link to a device" + notAFile},
-        {"a link to a pipe", 5, "Nie można odczytać " + dir + "a link to a pipe" + notAFile},
+        {"missing", testing_host::errnoCode(ENOENT)},
+        {"a file/below a file", testing_host::errnoCode(ENOTDIR)},
+        {"a directory", notAFile},
+        {"a pipe", notAFile},
+        {"a link to a device", notAFile},
+        {"a link to a pipe", notAFile},
     };
     for (const auto& failure : cases) {
         try {
             switching::readMarker(platform::systemFileSystem(), dir + failure.name);
             ADD_FAILURE() << failure.name << " was read";
-        } catch (const platform::IoError& error) {
+        } catch (const switching::FileError& error) {
             EXPECT_EQ(error.code(), failure.code) << failure.name;
-            EXPECT_EQ(error.what(), failure.message) << failure.name;
+            EXPECT_EQ(error.operation(), switching::FileOperation::ReadMarker) << failure.name;
+            EXPECT_EQ(error.path(), dir + failure.name);
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/ui.h"
+#include "window/texts.h"
 
 namespace {
 
@@ -40,9 +41,7 @@ TEST(IoErrorMessages, FollowTheRunTimeTable) {
         {103, "I/O error 103"},
     };
     for (const auto& [code, message] : cases) {
-        const platform::IoError error(code);
-        EXPECT_EQ(error.code(), code);
-        EXPECT_STREQ(error.what(), message);
+        EXPECT_EQ(window::ioErrorMessage(code), message);
     }
 }
 

@@ -138,11 +138,17 @@ TEST_F(Swap, NothingHappensBeforeASeasonIsChosen) {
     EXPECT_EQ(host.tree(), kStart);
 }
 
+// A taken parking name is asked about; "Tak" parks under the first free number.
 TEST_F(Swap, TakenParkingNameGetsTheFirstFreeNumber) {
     host.addSet("textures_zima", "zima", "old winter");
     host.addFile("textures_zima (2)");
+    application.answers = {true};
     choose("wiosna");
     press();
+    expectQuestion("Folder textures_zima już istnieje, więc obecny zestaw tekstur zostałby "
+                   "odłożony do folderu textures_zima (3), którego żadna pora roku nie wybierze. "
+                   "Czy mimo to kontynuować?",
+                   false);
     expectNotice();
     EXPECT_EQ(host.tree(), (Tree{{"textures", kSpring},
                                  {"textures_zima", set("old winter", "zima")},
@@ -153,6 +159,16 @@ TEST_F(Swap, TakenParkingNameGetsTheFirstFreeNumber) {
 }
 
 // A name taken between the tool's check and its rename: the rename itself refuses to replace.
+TEST_F(Swap, TakenParkingNameRenamesNothingByDefault) {
+    host.addSet("textures_zima", "zima", "old winter");
+    const Tree before = host.tree();
+    choose("wiosna");
+    press();
+    ASSERT_EQ(application.questions.size(), 1u);
+    EXPECT_FALSE(application.questions[0].yesIsDefault);
+    expectDeclined(before);
+}
+
 TEST_F(Swap, NameTakenAtTheLastMomentIsNeverReplaced) {
     files.renameFault = [this](int number, const switching::Path&,
                                const switching::Path&) -> std::optional<switching::RenameResult> {
@@ -161,8 +177,10 @@ TEST_F(Swap, NameTakenAtTheLastMomentIsNeverReplaced) {
         }
         return std::nullopt;
     };
+    application.answers = {true};
     choose("lato");
     press();
+    ASSERT_EQ(application.questions.size(), 1u);
     expectNotice();
     EXPECT_EQ(host.tree(), (Tree{{"textures", kSummer},
                                  {"textures_zima", "dir"},
@@ -202,8 +220,7 @@ TEST_F(Swap, MarkerThatIsNoFileIsRefusedAtOnce) {
     const Tree before = host.tree();
     choose("lato");
     press();
-    expectFailure("Nie można odczytać " + host.programDirectory() +
-                  "textures/!dontremove.txt: to nie jest zwykły plik.");
+    expectFailure("Nie można odczytać textures/!dontremove.txt: to nie jest zwykły plik.");
     EXPECT_EQ(files.renames, 0);
     EXPECT_EQ(host.tree(), before);
 }
@@ -405,12 +422,11 @@ TEST_F(SwapWithoutActiveSet, FailedRenameSaysSoAndChangesNothing) {
 }
 
 TEST_F(SwapWithoutActiveSet, IsRefusedWhenTheChosenSetIsMissingOrSomethingElseIsCalledTextures) {
-    const std::string refusal =
-        "W katalogu programu " + host.programDirectory() + " nie ma folderu textures.";
     std::filesystem::remove_all(host.root() / "textures_jesien");
     choose("jesien");
     press();
-    expectFailure(refusal);
+    expectFailure("W katalogu programu " + host.programDirectory() +
+                  " nie ma folderu textures ani folderu textures_jesien z wybraną porą roku.");
     EXPECT_TRUE(application.questions.empty());
 
     host.addFile("textures");
@@ -418,7 +434,9 @@ TEST_F(SwapWithoutActiveSet, IsRefusedWhenTheChosenSetIsMissingOrSomethingElseIs
     application.messages.clear();
     choose("lato");
     press();
-    expectFailure(refusal);
+    expectFailure("W katalogu programu " + host.programDirectory() +
+                  " textures jest plikiem, a nie folderem z zestawem tekstur. Przenieś ten plik w "
+                  "inne miejsce i spróbuj ponownie.");
     EXPECT_TRUE(application.questions.empty());
     EXPECT_EQ(files.renames, 0);
     EXPECT_EQ(host.tree(), before);
@@ -549,7 +567,7 @@ TEST_P(SwapNearThePathLimit, RefusesBeforeAnyRenameWhenAPathWouldBeTooLong) {
         host.addFile(limit.takenName);
     }
     const Tree before = host.tree();
-    application.answers = {true};  // park under a value that is no season
+    application.answers = {true, true};  // park under a value that is no season, and numbered
     choose("lato");
     press();
     if (limit.refusedName.empty()) {

@@ -1,6 +1,7 @@
 // The real file system with the program placed in a host folder, and faults injected on demand.
 #pragma once
 
+#include <cerrno>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,6 +11,14 @@
 #include "platform/files.h"
 
 namespace testing_host {
+
+// Codes as each platform's file system gives them.
+inline std::error_code errnoCode(int error) {
+    return {error, std::generic_category()};
+}
+inline std::error_code win32Code(int error) {
+    return {error, switching::win32Category()};
+}
 
 class TestFileSystem final : public switching::FileSystem {
   public:
@@ -22,16 +31,22 @@ class TestFileSystem final : public switching::FileSystem {
                                                          const switching::Path& to)>
         renameFault;
     static switching::RenameResult Cancelled() {
-        return {switching::RenameResult::Status::Done, {}};
+        return {switching::RenameResult::Status::Done, {}, {}};
     }
-    static switching::RenameResult Failed(std::string reason) {
-        return {switching::RenameResult::Status::Failed, std::move(reason)};
+    // Cancelled in the shell's window, and said so.
+    static switching::RenameResult CancelledByUser() {
+        return {switching::RenameResult::Status::Cancelled, {}, {}};
     }
-    static switching::RenameResult InUse(std::string reason) {
-        return {switching::RenameResult::Status::InUse, std::move(reason)};
+    // Without a code unless given one: the words alone, as from a shell of unknown codes.
+    static switching::RenameResult Failed(std::string reason, std::error_code code = {}) {
+        return {switching::RenameResult::Status::Failed, code, std::move(reason)};
+    }
+    static switching::RenameResult InUse(std::string reason, std::error_code code = win32Code(5)) {
+        return {switching::RenameResult::Status::InUse, code, std::move(reason)};
     }
     static switching::RenameResult TargetExists(std::string reason) {
-        return {switching::RenameResult::Status::TargetExists, std::move(reason)};
+        return {switching::RenameResult::Status::TargetExists, errnoCode(EEXIST),
+                std::move(reason)};
     }
     // The shell's "success" after it gave the folder another name (as on a name collision): the
     // folder really moves, but to landed.
@@ -43,11 +58,11 @@ class TestFileSystem final : public switching::FileSystem {
 
     // Called before every directory test; an answer it returns replaces the real one.
     std::function<std::optional<bool>(const switching::Path& path)> directoryFault;
-    // Called before every open; a code it returns is thrown as platform::IoError.
-    std::function<std::optional<int>(const switching::Path& path)> openFault;
+    // Called before every open; a code it returns is thrown as switching::FileError.
+    std::function<std::optional<std::error_code>(const switching::Path& path)> openFault;
     // Called before every read of an opened file with its number (1, 2, ...) counted over all
-    // files; a code it returns is thrown as platform::IoError instead of reading.
-    std::function<std::optional<int>(int number)> readFault;
+    // files; a code it returns is thrown as switching::FileError instead of reading.
+    std::function<std::optional<std::error_code>(int number)> readFault;
     int reads = 0;
 
     switching::Path executablePath() override { return programDirectory_ + "zmieniacz"; }
@@ -60,12 +75,15 @@ class TestFileSystem final : public switching::FileSystem {
         return real().isDirectory(path);
     }
     bool exists(const switching::Path& path) override { return real().exists(path); }
-    // Called before every listing; a code it returns is thrown as platform::IoError.
-    std::function<std::optional<int>(const switching::Path& directory)> listFault;
+    // Called before every listing; a code it returns is thrown as switching::FileError.
+    std::function<std::optional<std::error_code>(const switching::Path& directory)> listFault;
+    // Called before every lock; a code it returns is thrown as switching::FileError.
+    std::function<std::optional<std::error_code>(const switching::Path& directory)> lockFault;
     std::vector<switching::Path> listFolder(const switching::Path& directory) override {
         if (listFault) {
             if (auto code = listFault(directory)) {
-                throw platform::IoError(*code);
+                throw switching::FileError(switching::FileOperation::ListFolder, directory, *code,
+                                           code->message());
             }
         }
         return real().listFolder(directory);
@@ -73,10 +91,11 @@ class TestFileSystem final : public switching::FileSystem {
     std::unique_ptr<switching::InputFile> openForReading(const switching::Path& path) override {
         if (openFault) {
             if (auto code = openFault(path)) {
-                throw platform::IoError(*code);
+                throw switching::FileError(switching::FileOperation::ReadMarker, path, *code,
+                                           code->message());
             }
         }
-        return std::make_unique<FaultyInputFile>(*this, real().openForReading(path));
+        return std::make_unique<FaultyInputFile>(*this, real().openForReading(path), path);
     }
     switching::RenameResult renameFolder(const switching::Path& from, const switching::Path& to,
                                          switching::NativeWindow owner) override {
@@ -92,6 +111,12 @@ class TestFileSystem final : public switching::FileSystem {
     std::size_t longestPath = real().longestRenamePath();
     std::size_t longestRenamePath() const override { return longestPath; }
     std::unique_ptr<switching::FolderLock> lockFolder(const switching::Path& directory) override {
+        if (lockFault) {
+            if (auto code = lockFault(directory)) {
+                throw switching::FileError(switching::FileOperation::LockFolder, directory, *code,
+                                           code->message());
+            }
+        }
         return real().lockFolder(directory);
     }
     switching::Path fromMarkerBytes(std::string_view bytes) override {
@@ -105,13 +130,15 @@ class TestFileSystem final : public switching::FileSystem {
   private:
     class FaultyInputFile final : public switching::InputFile {
       public:
-        FaultyInputFile(TestFileSystem& owner, std::unique_ptr<switching::InputFile> file)
-            : owner_(owner), file_(std::move(file)) {}
+        FaultyInputFile(TestFileSystem& owner, std::unique_ptr<switching::InputFile> file,
+                        switching::Path path)
+            : owner_(owner), file_(std::move(file)), path_(std::move(path)) {}
         std::size_t read(char* buffer, std::size_t size) override {
             ++owner_.reads;
             if (owner_.readFault) {
                 if (auto code = owner_.readFault(owner_.reads)) {
-                    throw platform::IoError(*code);
+                    throw switching::FileError(switching::FileOperation::ReadMarker, path_,
+                                               *code, code->message());
                 }
             }
             return file_->read(buffer, size);
@@ -120,6 +147,7 @@ class TestFileSystem final : public switching::FileSystem {
       private:
         TestFileSystem& owner_;
         std::unique_ptr<switching::InputFile> file_;
+        switching::Path path_;
     };
 
     static switching::FileSystem& real() { return platform::systemFileSystem(); }

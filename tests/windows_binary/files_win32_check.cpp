@@ -102,7 +102,7 @@ class TemporaryFolder {
 std::string contentOr(const Path& path, const std::string& fallback) {
     try {
         return readAll(path, 4096);
-    } catch (const platform::IoError&) {
+    } catch (const switching::FileError&) {
         return fallback;
     }
 }
@@ -139,41 +139,35 @@ void kindsOfItems(const TemporaryFolder& temp) {
 
 void openFailuresCarryTheSystemCode(const TemporaryFolder& temp) {
     const Path folder = temp.folder(L"open", "zima");
+    const auto win32 = [](DWORD code) {
+        return std::error_code(static_cast<int>(code), switching::win32Category());
+    };
     struct Case {
         Path path;
-        int code;
+        std::error_code code;
         const char* what;
     };
     const Case cases[] = {
-        {temp / L"open\\absent.txt", ERROR_FILE_NOT_FOUND, "a missing file"},
-        {temp / L"absent\\!dontremove.txt", ERROR_PATH_NOT_FOUND, "a file in a missing folder"},
+        {temp / L"open\\absent.txt", win32(ERROR_FILE_NOT_FOUND), "a missing file"},
+        {temp / L"absent\\!dontremove.txt", win32(ERROR_PATH_NOT_FOUND),
+         "a file in a missing folder"},
         // Neither a folder nor a device is opened as a file: a device's read can block.
-        {folder, ERROR_ACCESS_DENIED, "a folder"},
-        {L"NUL", ERROR_ACCESS_DENIED, "the NUL device"},
+        {folder, switching::FileCondition::NotARegularFile, "a folder"},
+        {L"NUL", switching::FileCondition::NotARegularFile, "the NUL device"},
     };
     for (const Case& item : cases) {
-        int code = 0;
+        std::error_code code;
+        bool namesTheFile = false;
         try {
             files().openForReading(item.path);
-        } catch (const platform::IoError& error) {
+        } catch (const switching::FileError& error) {
             code = error.code();
+            namesTheFile = error.path() == item.path &&
+                           error.operation() == switching::FileOperation::ReadMarker;
         }
-        check(code == item.code, std::string("opening ") + item.what + " fails with " +
-                                     std::to_string(item.code) + ", got " + std::to_string(code));
-    }
-}
-
-void notAFileIsNamedSo(const TemporaryFolder& temp) {
-    const Path folder = temp.folder(L"not a file", "zima");
-    for (const Path& path : {folder, Path(L"NUL")}) {
-        std::string message;
-        try {
-            files().openForReading(path);
-        } catch (const platform::IoError& error) {
-            message = error.what();
-        }
-        check(message == "Nie można odczytać " + shown(path) + ": to nie jest zwykły plik",
-              "opening " + shown(path) + " says it is no file: " + message);
+        check(code == item.code && namesTheFile,
+              std::string("opening ") + item.what + " fails with " + item.code.message() +
+                  " naming the file, got " + code.message());
     }
 }
 
@@ -214,16 +208,11 @@ void tooLongForTheShell(const TemporaryFolder& temp) {
                 return RenameResult{};
             },
         .confirm = [](const switching::Confirmation&) { return true; },
-        .retryAdvice = {},
     };
-    std::string message;
-    try {
-        switching::switchSeason(files(), request);
-    } catch (const switching::SwapError& error) {
-        message = error.what();
-    }
-    check(message.starts_with("Ścieżka katalogu programu " + shown(directory) + " jest za długa"),
-          "a program folder too long for the shell is refused: " + message);
+    const switching::SwapResult result = switching::switchSeason(files(), request);
+    check(result.refusal && result.refusal->kind == switching::Refusal::Kind::PathTooLong &&
+              result.refusal->directory == shown(directory),
+          "a program folder too long for the shell is refused");
 }
 
 void readsWholeFilesInAnyChunkSize(const TemporaryFolder& temp) {
@@ -251,7 +240,7 @@ void renames(const TemporaryFolder& temp) {
         const Path from = temp.folder(L"textures", "zima");
         const Path to = temp / L"textures_zima";
         const RenameResult result = files().renameFolder(from, to, nullptr);
-        check(result.done() && result.reason.empty(), "rename to a free name is done");
+        check(result.done() && result.systemText.empty(), "rename to a free name is done");
         check(files().isDirectory(to) && !files().exists(from), "the folder moved on disk");
         check(contentOr(to + L"\\!dontremove.txt", "") == "zima", "its content moved with it");
     }
@@ -284,7 +273,7 @@ void renames(const TemporaryFolder& temp) {
         } else {
             check(result.done() && !files().exists(from) && files().isDirectory(to + L" (2)"),
                   what + " is refused or renamed aside, status " +
-                      std::to_string(static_cast<int>(result.status)) + ": " + result.reason);
+                      std::to_string(static_cast<int>(result.status)) + ": " + result.systemText);
         }
     }
     {
@@ -293,7 +282,7 @@ void renames(const TemporaryFolder& temp) {
         check(result.status == RenameResult::Status::Failed,
               "renaming a missing folder fails, status " +
                   std::to_string(static_cast<int>(result.status)));
-        const std::string& reason = result.reason;
+        const std::string& reason = result.systemText;
         check(!reason.empty() && reason.back() != '.' && reason.back() != '\n' &&
                   reason.back() != '\r',
               "the failure has a reason without a final period or line end: \"" + reason + "\"");
@@ -315,8 +304,8 @@ void listsTheNamesInAFolder(const TemporaryFolder& temp) {
     int code = 0;
     try {
         files().listFolder(temp / L"absent");
-    } catch (const platform::IoError& error) {
-        code = error.code();
+    } catch (const switching::FileError& error) {
+        code = error.code().value();
     }
     check(code == ERROR_PATH_NOT_FOUND || code == ERROR_FILE_NOT_FOUND,
           "listing a missing folder fails with its code, got " + std::to_string(code));
@@ -353,7 +342,6 @@ int main() {
         executablePathNamesThisProgram();
         kindsOfItems(temp);
         openFailuresCarryTheSystemCode(temp);
-        notAFileIsNamedSo(temp);
         folderLocks(temp);
         tooLongForTheShell(temp);
         readsWholeFilesInAnyChunkSize(temp);
