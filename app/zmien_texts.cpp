@@ -18,8 +18,9 @@ std::string fixFor(const switching::Confirmation& confirmation) {
             break;
         case Question::ActivateMismatchedSet:
             return "Zapisz w ostatnim wierszu pliku " + confirmation.marker + " porę roku " +
-                   confirmation.chosenKey + ", jeśli to jej zestaw, albo zmień zestaw w oknie "
-                                            "Zmieniacza";
+                   confirmation.chosenKey +
+                   ", jeśli to jej zestaw, albo zmień zestaw w oknie "
+                   "Zmieniacza";
         case Question::ParkUnderUnknownSeason:
             return "Popraw ostatni wiersz pliku " + confirmation.marker +
                    " albo zmień zestaw w oknie Zmieniacza";
@@ -36,8 +37,9 @@ std::string fixFor(const switching::Confirmation& confirmation) {
 std::string stateText(const std::string& directory, const switching::FolderState& state) {
     std::string text = "Katalog programu: " + directory + "\n";
     if (state.switchRunning) {
-        return text + "W tym katalogu trwa właśnie zmiana zestawu tekstur. Uruchom zmien stan "
-                      "ponownie, gdy się skończy.\n";
+        return text +
+               "W tym katalogu trwa właśnie zmiana zestawu tekstur. Uruchom zmien stan "
+               "ponownie, gdy się skończy.\n";
     }
     text += "Aktywny zestaw (pora roku z pliku " + kMarker + "):\n";
     text += state.hasActive ? "  " + state.active.folder + ": " +

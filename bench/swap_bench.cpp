@@ -88,12 +88,10 @@ void swapBackAndForth(benchmark::State& state) {
     };
     for (auto _ : state) {
         const std::string chosen = host.activeKey == "zima" ? "lato" : "zima";
-        const switching::SwapRequest request{.programDirectory = directory,
-                                             .chosenKey = chosen,
-                                             .rename = rename,
-                                             .confirm = {},
-                                             .retryAdvice = {}};
-        if (switching::switchSeason(files, request).outcome != switching::SwapOutcome::Swapped) {
+        const switching::SwapRequest request{
+            .programDirectory = directory, .chosenKey = chosen, .rename = rename, .confirm = {}};
+        if (switching::switchSeason(files, request).outcome !=
+            switching::SwapResult::Outcome::Swapped) {
             state.SkipWithError("the swap did not swap");
             return;
         }

@@ -68,7 +68,7 @@ struct RenameResult {
     // Cancelled: the user stopped it in the shell's window.
     enum class Status { Done, TargetExists, InUse, Cancelled, Failed };
     Status status = Status::Failed;
-    std::error_code code{};  // the system's code, where it gave one
+    std::error_code code{};    // the system's code, where it gave one
     std::string systemText{};  // the system's own words, UTF-8; empty when done
 
     bool done() const { return status == Status::Done; }

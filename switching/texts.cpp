@@ -118,9 +118,9 @@ std::string markerReading(const MarkerReading& reading) {
 
 std::string fileError(const switching::FileError& error, std::string_view name) {
     const std::string item(name);
-    const std::string words =
-        error.code() == switching::FileCondition::NotARegularFile ? "to nie jest zwykły plik"
-                                                                  : error.systemText();
+    const std::string words = error.code() == switching::FileCondition::NotARegularFile
+                                  ? "to nie jest zwykły plik"
+                                  : error.systemText();
     switch (error.operation()) {
         case FileOperation::ReadMarker:
             return error.code() == switching::FileCondition::NotARegularFile
@@ -146,15 +146,16 @@ std::string problem(const StateProblem& problem) {
         case StateProblem::Kind::NoActiveSet:
             return "Nie ma aktywnego zestawu tekstur (folderu " + kActive + ")";
         case StateProblem::Kind::ActiveIsNotAFolder:
-            return problem.folder + " jest plikiem, a nie folderem, więc nie ma aktywnego zestawu "
-                                    "tekstur; przenieś ten plik w inne miejsce";
+            return problem.folder +
+                   " jest plikiem, a nie folderem, więc nie ma aktywnego zestawu "
+                   "tekstur; przenieś ten plik w inne miejsce";
         case StateProblem::Kind::MarkerMissing:
             return "W folderze " + problem.folder + " nie ma pliku " + kMarker;
         case StateProblem::Kind::MarkerUnreadable:
             return fileError(*problem.error, problem.marker);
         case StateProblem::Kind::UnusableMarkerValue:
-            return "Plik " + problem.marker + " podaje nieprawidłową porę roku: " +
-                   quoted(problem.value);
+            return "Plik " + problem.marker +
+                   " podaje nieprawidłową porę roku: " + quoted(problem.value);
         case StateProblem::Kind::UnknownSeason:
             return "Plik " + problem.marker + " podaje porę roku " + quoted(problem.value) +
                    ", której nie ma wśród pór roku (" + seasonKeys() + ")";
@@ -214,8 +215,8 @@ std::string refusal(const Refusal& refusal, std::string_view markerFailure) {
             return markerFailure.empty() ? fileError(*refusal.error, refusal.marker)
                                          : std::string(markerFailure);
         case Refusal::Kind::UnusableMarkerValue:
-            return "Plik " + refusal.marker + " podaje nieprawidłową porę roku: " +
-                   quoted(refusal.value);
+            return "Plik " + refusal.marker +
+                   " podaje nieprawidłową porę roku: " + quoted(refusal.value);
     }
     return {};
 }
@@ -270,17 +271,18 @@ std::string concern(const switching::Confirmation& confirmation) {
                 case MarkerReading::Kind::OtherValue:
                     return file + " podaje porę roku " + quoted(marker.value) + ", a nie " +
                            confirmation.chosenKey +
-                           ": gdy ten zestaw będzie aktywny, następna zmiana odłoży go do folderu " +
+                           ": gdy ten zestaw będzie aktywny, następna zmiana odłoży go do "
+                           "folderu " +
                            std::string(switching::kParkedPrefix) + marker.value +
                            ", a nie z powrotem do " + confirmation.folder;
             }
             return {};
         }
         case Question::ParkUnderUnknownSeason:
-            return "Plik " + confirmation.marker + " podaje porę roku " + quoted(confirmation.value) +
-                   ", której nie ma wśród pór roku Zmieniacza (" + seasonKeys() +
-                   "). Obecny zestaw tekstur zostanie odłożony do folderu " + confirmation.folder +
-                   ", którego Zmieniacz nie będzie mógł później wybrać";
+            return "Plik " + confirmation.marker + " podaje porę roku " +
+                   quoted(confirmation.value) + ", której nie ma wśród pór roku Zmieniacza (" +
+                   seasonKeys() + "). Obecny zestaw tekstur zostałby odłożony do folderu " +
+                   confirmation.folder + ", którego Zmieniacz nie będzie mógł później wybrać";
         case Question::ParkUnderCollisionName:
             return "Folder " + confirmation.taken +
                    " już istnieje, więc obecny zestaw tekstur zostałby odłożony do folderu " +

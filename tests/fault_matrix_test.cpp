@@ -19,12 +19,12 @@
 
 namespace {
 
+using testing_host::errnoCode;
 using testing_host::kAutumn;
 using testing_host::kSpring;
 using testing_host::kStart;
 using testing_host::kSummer;
 using testing_host::kWinter;
-using testing_host::errnoCode;
 using testing_host::TestFileSystem;
 using testing_host::Tree;
 using testing_host::win32Code;

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <functional>
+#include <string>
 #include <thread>
 #include <tuple>
-#include <string>
 #include <vector>
 
 #include "switching/folder_state.h"
@@ -229,8 +229,8 @@ TEST_F(FolderState, AFolderThatCannotBeOpenedIsTheLocksFailure) {
 TEST_F(FolderState, ARunningSwitchIsSaidNotListed) {
     const auto held = files.lockFolder(host.programDirectory());
     ASSERT_TRUE(held);
-    const switching::FolderState state = switching::inspectFolder(
-        files, host.programDirectory(), std::chrono::milliseconds(50));
+    const switching::FolderState state =
+        switching::inspectFolder(files, host.programDirectory(), std::chrono::milliseconds(50));
     EXPECT_TRUE(state.switchRunning);
     EXPECT_TRUE(state.problems.empty());
     EXPECT_TRUE(state.parked.empty());

@@ -145,10 +145,11 @@ TEST_F(Swap, TakenParkingNameGetsTheFirstFreeNumber) {
     application.answers = {true};
     choose("wiosna");
     press();
-    expectQuestion("Folder textures_zima już istnieje, więc obecny zestaw tekstur zostałby "
-                   "odłożony do folderu textures_zima (3), którego żadna pora roku nie wybierze. "
-                   "Czy mimo to kontynuować?",
-                   false);
+    expectQuestion(
+        "Folder textures_zima już istnieje, więc obecny zestaw tekstur zostałby "
+        "odłożony do folderu textures_zima (3), którego żadna pora roku nie wybierze. "
+        "Czy mimo to kontynuować?",
+        false);
     expectNotice();
     EXPECT_EQ(host.tree(), (Tree{{"textures", kSpring},
                                  {"textures_zima", set("old winter", "zima")},
@@ -461,7 +462,7 @@ class SwapUnderUnknownSeason : public Swap, public testing::WithParamInterface<U
         const std::string& shown = GetParam().shown;
         return "Plik textures/!dontremove.txt podaje porę roku „" + shown +
                "”, której nie ma wśród pór roku Zmieniacza (wiosna, lato, jesien, zima). Obecny "
-               "zestaw tekstur zostanie odłożony do folderu textures_" +
+               "zestaw tekstur zostałby odłożony do folderu textures_" +
                shown +
                ", którego Zmieniacz nie będzie mógł później wybrać. Czy mimo to kontynuować?";
     }

@@ -159,18 +159,52 @@ CASES = [
     Case("refused_missing_set", ["lato"], 1,
          stderr=["Nie ma folderu textures_lato z wybraną porą roku.\n"],
          arrange=lambda host: shutil.rmtree(host.root / "textures_lato")),
+    # The system's own words follow; they differ between systems and languages.
     Case("refused_missing_marker", ["lato"], 1,
-         stderr=["Nie można odczytać pliku textures{sep}!dontremove.txt: File not found.\n"],
+         stderr=["Nie można odczytać pliku textures{sep}!dontremove.txt: "],
          arrange=lambda host: (host.root / ACTIVE / MARKER).unlink()),
     Case("refused_unusable_marker", ["lato"], 1,
          stderr=["Plik textures{sep}!dontremove.txt podaje nieprawidłową porę roku: „zi:ma”.\n"],
          arrange=lambda host: host.write_marker(ACTIVE, "zi:ma")),
     Case("refused_marker_of_no_season", ["lato"], 1,
          stderr=["Plik textures{sep}!dontremove.txt podaje porę roku „stara”, której nie ma wśród "
-                 "pór roku (wiosna, lato, jesien, zima). Obecny zestaw tekstur trafiłby do "
-                 "folderu textures_stara, którego żadna pora roku nie wybierze, więc nic nie "
-                 "zostało zmienione."],
+                 "pór roku Zmieniacza (wiosna, lato, jesien, zima). Obecny zestaw tekstur "
+                 "zostałby odłożony do folderu textures_stara, którego Zmieniacz nie będzie mógł "
+                 "później wybrać, więc nic nie zostało zmienione. Popraw ostatni wiersz pliku "
+                 "textures{sep}!dontremove.txt albo zmień zestaw w oknie Zmieniacza.\n"],
          arrange=lambda host: host.write_marker(ACTIVE, "stara")),
+    # A set whose marker names another season is not made active: the next switch would park it
+    # under the other season's name.
+    Case("refused_chosen_set_of_another_season", ["lato"], 1,
+         stderr=["Plik textures_lato{sep}!dontremove.txt podaje porę roku „zima”, a nie lato: gdy "
+                 "ten zestaw będzie aktywny, następna zmiana odłoży go do folderu textures_zima, a "
+                 "nie z powrotem do textures_lato, więc nic nie zostało zmienione. Zapisz w "
+                 "ostatnim wierszu pliku textures_lato{sep}!dontremove.txt porę roku lato, jeśli "
+                 "to jej zestaw, albo zmień zestaw w oknie Zmieniacza.\n"],
+         arrange=lambda host: host.write_marker("textures_lato", "zima")),
+    Case("refused_chosen_set_without_marker", ["lato"], 1,
+         stderr=["W folderze textures_lato nie ma pliku !dontremove.txt: gdy ten zestaw będzie "
+                 "aktywny, następna zmiana nie będzie mogła go odłożyć, więc nic nie zostało "
+                 "zmienione."],
+         arrange=lambda host: (host.root / "textures_lato" / MARKER).unlink()),
+    Case("refused_chosen_set_without_marker_and_active_set", ["lato"], 1,
+         stderr=["W folderze textures_lato nie ma pliku !dontremove.txt"],
+         arrange=lambda host: (host.rename(ACTIVE, "textures_zima"),
+                               (host.root / "textures_lato" / MARKER).unlink())),
+    Case("refused_parking_under_a_collision_name", ["lato"], 1,
+         stderr=["Folder textures_zima już istnieje, więc obecny zestaw tekstur zostałby odłożony "
+                 "do folderu textures_zima (2), którego żadna pora roku nie wybierze, więc nic "
+                 "nie zostało zmienione. Sprawdź zestawy w folderach textures i textures_zima"],
+         arrange=lambda host: shutil.copytree(host.root / ACTIVE, host.root / "textures_zima")),
+    Case("state_set_no_option_reaches", ["stan"], 1,
+         ["  textures (2): lato\n", "Problemy:\n",
+          "  Folderu textures (2) nie wybierze żadna pora roku (jego plik !dontremove.txt podaje "
+          "porę roku lato; zestaw tej pory roku powinien leżeć w folderze textures_lato).\n"],
+         arrange=lambda host: host.rename("textures_lato", "textures (2)")),
+    # While a switch holds the folder, the state says so instead of listing moving folders.
+    Case("state_while_a_switch_runs", ["stan"], 1,
+         ["Katalog programu: {dir}\n", "trwa właśnie zmiana zestawu tekstur"],
+         backends=("linux",), hold_lock=True),
     Case("refused_while_another_swap_runs", ["lato"], 1,
          stderr=["W katalogu {dir} trwa już inna zmiana zestawu tekstur. Poczekaj, aż się "
                  "skończy.\n"],

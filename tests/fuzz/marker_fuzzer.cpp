@@ -183,33 +183,26 @@ void checkSwap(std::string_view bytes, const switching::MarkerValue& value, bool
         require(false, "the swap renamed a folder that does not exist");
         return switching::RenameResult{};
     };
-    std::string message;
-    try {
-        const switching::SwapRequest request{.programDirectory = "/host/",
-                                             .chosenKey = "lato",
-                                             .rename = rename,
-                                             .confirm = {},
-                                             .retryAdvice = {}};
-        const auto outcome = switching::switchSeason(files, request).outcome;
-        require(outcome == switching::SwapOutcome::AlreadyActive && value == whole("lato"),
-                "the swap went on without the chosen set");
+    const switching::SwapRequest request{
+        .programDirectory = "/host/", .chosenKey = "lato", .rename = rename, .confirm = {}};
+    const switching::SwapResult result = switching::switchSeason(files, request);
+    if (result.outcome == switching::SwapResult::Outcome::AlreadyActive) {
+        require(value == whole("lato"), "the swap went on without the chosen set");
         return;
-    } catch (const switching::SwapError& error) {
-        message = error.what();
     }
+    require(result.outcome == switching::SwapResult::Outcome::Refused && result.refusal,
+            "the swap neither refused nor found the season active");
+    const switching::Refusal& refusal = *result.refusal;
     if (usable && !value.truncated) {
-        require(message == "Nie ma folderu textures_lato z wybraną porą roku",
+        require(refusal.kind == switching::Refusal::Kind::ChosenMissing &&
+                    refusal.folder == "textures_lato",
                 "a usable value was refused");
         return;
     }
-    const std::string_view opening =
-        "Plik textures/!dontremove.txt podaje nieprawidłową porę roku: „";
-    const std::string_view closing = "”";
-    require(message.starts_with(opening) && message.ends_with(closing) &&
-                message.size() >= opening.size() + closing.size(),
-            "the refusal is worded otherwise");
-    const std::string shown =
-        message.substr(opening.size(), message.size() - opening.size() - closing.size());
+    require(refusal.kind == switching::Refusal::Kind::UnusableMarkerValue &&
+                refusal.marker == "textures/!dontremove.txt",
+            "an unusable value was refused for another reason");
+    const std::string& shown = refusal.value;
     const std::string printable = switching::printableValue(value.text);
     const std::size_t characters = utf8Characters(printable);
     if (!value.truncated && shown == printable) {

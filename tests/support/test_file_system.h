@@ -137,8 +137,8 @@ class TestFileSystem final : public switching::FileSystem {
             ++owner_.reads;
             if (owner_.readFault) {
                 if (auto code = owner_.readFault(owner_.reads)) {
-                    throw switching::FileError(switching::FileOperation::ReadMarker, path_,
-                                               *code, code->message());
+                    throw switching::FileError(switching::FileOperation::ReadMarker, path_, *code,
+                                               code->message());
                 }
             }
             return file_->read(buffer, size);

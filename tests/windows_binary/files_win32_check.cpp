@@ -165,9 +165,9 @@ void openFailuresCarryTheSystemCode(const TemporaryFolder& temp) {
             namesTheFile = error.path() == item.path &&
                            error.operation() == switching::FileOperation::ReadMarker;
         }
-        check(code == item.code && namesTheFile,
-              std::string("opening ") + item.what + " fails with " + item.code.message() +
-                  " naming the file, got " + code.message());
+        check(code == item.code && namesTheFile, std::string("opening ") + item.what +
+                                                     " fails with " + item.code.message() +
+                                                     " naming the file, got " + code.message());
     }
 }
 
