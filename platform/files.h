@@ -42,7 +42,8 @@ IoError notARegularFile(const std::string& utf8Path);
 
 struct RenameResult {
     // InUse: a file in the folder is open in another program (Windows refuses to move it).
-    enum class Status { Done, TargetExists, InUse, Failed };
+    // Cancelled: the user cancelled in the shell's window; the folder did not move.
+    enum class Status { Done, TargetExists, InUse, Cancelled, Failed };
     Status status = Status::Failed;
     std::string reason;  // the system's own words, UTF-8; empty when done
 

@@ -66,10 +66,13 @@ Step stepOf(const platform::Path& from, const platform::Path& to) {
 const std::string kSharingViolation =
     "The process cannot access the file because it is being used by another process";
 
+const std::string kUserCancelled = "operacja przerwana przez użytkownika";
+
 // What the shell does instead of the rename.
 enum class Shell {
     Fails,
     Cancelled,           // reports success, nothing moves
+    UserCancels,         // the user pressed Cancel in the shell's window, nothing moves
     RefusesAsTaken,      // says the target exists, though it does not
     RenamesOnCollision,  // reports success, the folder moves to "<target> (2)"
     RenamesElsewhere,    // reports success, the folder moves to a name the tool cannot guess
@@ -83,6 +86,8 @@ platform::RenameResult perform(Shell shell, const platform::Path& from, const pl
             return TestFileSystem::Failed("Operation not permitted");
         case Shell::Cancelled:
             return TestFileSystem::Cancelled();
+        case Shell::UserCancels:
+            return {platform::RenameResult::Status::Cancelled, kUserCancelled};
         case Shell::RefusesAsTaken:
             return TestFileSystem::TargetExists("File exists");
         case Shell::RenamesOnCollision:
@@ -156,6 +161,9 @@ const Cell kCells[] = {
     {.name = "ParkCancelled",
      .shell = {{Step::Park, Shell::Cancelled}},
      .message = kParkFailure + "folder nie został przeniesiony. Nic nie zostało zmienione."},
+    {.name = "ParkCancelledByTheUser",
+     .shell = {{Step::Park, Shell::UserCancels}},
+     .message = kParkFailure + kUserCancelled + ". Nic nie zostało zmienione."},
     {.name = "ParkRefusedAsTakenThoughFree",
      .shell = {{Step::Park, Shell::RefusesAsTaken}},
      .message = kParkFailure + "File exists. Nic nie zostało zmienione."},
@@ -199,6 +207,9 @@ const Cell kCells[] = {
     {.name = "ActivateCancelled",
      .shell = {{Step::Activate, Shell::Cancelled}},
      .message = kActivateFailure + "folder nie został przeniesiony" + kRestored},
+    {.name = "ActivateCancelledByTheUser",
+     .shell = {{Step::Activate, Shell::UserCancels}},
+     .message = kActivateFailure + kUserCancelled + kRestored},
     {.name = "ActivateRenamedOnCollision",
      .shell = {{Step::Activate, Shell::RenamesOnCollision}},
      .message =
