@@ -177,23 +177,56 @@ void notAFileIsNamedSo(const TemporaryFolder& temp) {
     }
 }
 
-// One lock per program folder, whatever the case of its path, held until released.
+// The folder's short 8.3 name, or an empty path when the file system gives it none.
+Path shortName(const Path& path) {
+    wchar_t buffer[MAX_PATH];
+    const DWORD length = GetShortPathNameW(path.c_str(), buffer, MAX_PATH);
+    return length == 0 || length >= MAX_PATH ? Path() : Path(buffer, length);
+}
+
+// One lock per program folder, however its path is spelled, held until released.
 void folderLocks(const TemporaryFolder& temp) {
-    const Path folder = temp.folder(L"Locked", "zima") + L"\\";
+    const Path folder = temp.folder(L"Locked program folder", "zima") + L"\\";
     const Path other = temp.folder(L"other", "zima") + L"\\";
-    {
-        const auto first = files().lockFolder(folder);
-        check(first != nullptr, "a free folder can be locked");
-        check(files().lockFolder(folder) == nullptr, "a locked folder cannot be locked again");
-        Path otherCase = folder;
-        CharUpperBuffW(otherCase.data(), static_cast<DWORD>(otherCase.size()));
-        check(files().lockFolder(otherCase) == nullptr,
-              "the lock holds for the folder's path in another case");
-        check(files().lockFolder(folder.substr(0, folder.size() - 1)) == nullptr,
-              "the lock holds for the path without its final separator");
+    const Path withoutSeparator = folder.substr(0, folder.size() - 1);
+    Path otherCase = folder;
+    CharUpperBuffW(otherCase.data(), static_cast<DWORD>(otherCase.size()));
+    const Path shortSpelling = shortName(withoutSeparator);
+    check(!shortSpelling.empty() && shortSpelling != withoutSeparator &&
+              files().isDirectory(shortSpelling),
+          "test setup: the folder has a short name of its own: " + shown(shortSpelling));
+    const Path spellings[] = {
+        folder,
+        withoutSeparator,
+        otherCase,
+        shortSpelling,
+        shortSpelling + L"\\",
+        withoutSeparator + L"\\.\\",
+        other + L"..\\Locked program folder",
+    };
+    for (const Path& held : {folder, shortSpelling}) {
+        const auto first = files().lockFolder(held);
+        check(first != nullptr, "a free folder can be locked as " + shown(held));
+        for (const Path& spelling : spellings) {
+            check(files().lockFolder(spelling) == nullptr,
+                  "the lock taken as " + shown(held) + " holds for " + shown(spelling));
+        }
         check(files().lockFolder(other) != nullptr, "another folder has a lock of its own");
     }
     check(files().lockFolder(folder) != nullptr, "a released lock can be taken again");
+
+    // A folder that cannot be opened is a failure of the lock, not a free folder.
+    for (const Path& missing : {temp / L"absent", temp / L"absent\\deeper\\"}) {
+        int code = 0;
+        try {
+            files().lockFolder(missing);
+        } catch (const platform::IoError& error) {
+            code = error.code();
+        }
+        check(code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND,
+              "locking the missing " + shown(missing) + " fails with its code, got " +
+                  std::to_string(code));
+    }
 }
 
 // The shell cannot take MAX_PATH characters: the swap refuses such a folder before it renames.
