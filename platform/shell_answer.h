@@ -7,10 +7,10 @@
 namespace platform {
 
 struct ShellAnswer {
-    int code = 0;               // what SHFileOperationW returned
-    bool aborted = false;       // its fAnyOperationsAborted
-    bool sourceGone = false;    // the folder was there before and its old name is free now
-    bool targetTaken = false;   // something lies under the new name
+    int code = 0;              // what SHFileOperationW returned
+    bool aborted = false;      // its fAnyOperationsAborted
+    bool sourceGone = false;   // the folder was there before and its old name is free now
+    bool targetTaken = false;  // something lies under the new name
 };
 
 // Done whenever the folder left its old name, whatever the shell said: the caller then finds out

@@ -53,9 +53,7 @@ const Case kCases[] = {
     {"ShellSourceAccessDeniedAborted",
      {.code = kShellSourceAccessDenied, .aborted = true},
      Status::InUse},
-    {"InUseWhileTheTargetIsTaken",
-     {.code = kSharingViolation, .targetTaken = true},
-     Status::InUse},
+    {"InUseWhileTheTargetIsTaken", {.code = kSharingViolation, .targetTaken = true}, Status::InUse},
 
     {"AbortedAlone", {.code = 0, .aborted = true}, Status::Cancelled},
     {"ShellCancelled", {.code = kShellCancelled}, Status::Cancelled},
@@ -92,6 +90,8 @@ TEST_P(ShellAnswerTest, IsClassifiedByTheDiskThenTheCodeThenTheAbortedFlag) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, ShellAnswerTest, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<Case>& parameter) { return parameter.param.name; });
+                         [](const testing::TestParamInfo<Case>& parameter) {
+                             return parameter.param.name;
+                         });
 
 }  // namespace
