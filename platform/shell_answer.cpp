@@ -66,23 +66,23 @@ bool isShellCode(int code) {
     }
 }
 
-RenameResult::Status classifyShellAnswer(const ShellAnswer& answer) {
+switching::RenameResult::Status classifyShellAnswer(const ShellAnswer& answer) {
     if (answer.sourceGone) {
-        return RenameResult::Status::Done;
+        return switching::RenameResult::Status::Done;
     }
     if (meansInUse(answer.code)) {
-        return RenameResult::Status::InUse;
+        return switching::RenameResult::Status::InUse;
     }
     // 0xB7 is ERROR_ALREADY_EXISTS and also the shell's "path too long": only the disk tells them
     // apart, and retrying under another name would never end for the latter.
     if (meansTargetExists(answer.code) && answer.targetTaken) {
-        return RenameResult::Status::TargetExists;
+        return switching::RenameResult::Status::TargetExists;
     }
     if (meansCancelled(answer.code) || (answer.aborted && answer.code == 0)) {
-        return RenameResult::Status::Cancelled;
+        return switching::RenameResult::Status::Cancelled;
     }
     // Including a "success" after which the folder is still where it was.
-    return RenameResult::Status::Failed;
+    return switching::RenameResult::Status::Failed;
 }
 
 }  // namespace platform

@@ -2,7 +2,7 @@
 // values, so that the classification is tested on every platform.
 #pragma once
 
-#include "platform/files.h"
+#include "switching/file_system.h"
 
 namespace platform {
 
@@ -16,7 +16,7 @@ struct ShellAnswer {
 // Done whenever the folder left its old name, whatever the shell said: the caller then finds out
 // where it went. Otherwise the code says why, before the aborted flag, since the user also aborts
 // by pressing Cancel in the shell's window about a folder in use.
-RenameResult::Status classifyShellAnswer(const ShellAnswer& answer);
+switching::RenameResult::Status classifyShellAnswer(const ShellAnswer& answer);
 
 // The shell's own codes from before Win32; they overlap winerror.h values without sharing their
 // meaning.

@@ -2,6 +2,7 @@
 // common dialogs as message boxes.
 
 // Ours first: FLTK's headers bring in Xlib, whose macros (Status) would break them.
+#include "platform/files.h"
 #include "platform/ui.h"
 
 #include <FL/Fl.H>
@@ -154,7 +155,7 @@ class FltkForm final : public Form {
     bool isEnabled(std::size_t control) const override { return controls_.at(control)->active(); }
     void setEnabled(std::size_t control, bool enabled) override;
     void close() override { window_.hide(); }
-    NativeWindow handle() const override { return const_cast<Fl_Window*>(&window_); }
+    switching::NativeWindow handle() const override { return const_cast<Fl_Window*>(&window_); }
 
     Fl_Window& window() { return window_; }
 
@@ -232,7 +233,8 @@ class FltkApplication final : public Application {
     // Computed once: the failure report needs the title, and it must not fail itself.
     static std::string programTitle() {
         try {
-            return defaultApplicationTitle(fileNameOf(systemFileSystem().executablePath()));
+            return defaultApplicationTitle(
+                switching::fileNameOf(systemFileSystem().executablePath()));
         } catch (const std::exception&) {
             return defaultApplicationTitle(program_invocation_short_name);
         }

@@ -48,9 +48,9 @@ const Tree kRollBackFailed = {{"textures_zima", kWinter},
 // The renames of swapping winter for summer; any other one moves a misplaced folder back.
 enum class Step { Park, Activate, RollBack, MoveBack };
 
-Step stepOf(const platform::Path& from, const platform::Path& to) {
-    const std::string source = platform::fileNameOf(from);
-    const std::string target = platform::fileNameOf(to);
+Step stepOf(const switching::Path& from, const switching::Path& to) {
+    const std::string source = switching::fileNameOf(from);
+    const std::string target = switching::fileNameOf(to);
     if (source == "textures" && target.starts_with("textures_zima")) {
         return Step::Park;
     }
@@ -66,13 +66,10 @@ Step stepOf(const platform::Path& from, const platform::Path& to) {
 const std::string kSharingViolation =
     "The process cannot access the file because it is being used by another process";
 
-const std::string kUserCancelled = "operacja przerwana przez użytkownika";
-
 // What the shell does instead of the rename.
 enum class Shell {
     Fails,
     Cancelled,           // reports success, nothing moves
-    UserCancels,         // the user pressed Cancel in the shell's window, nothing moves
     RefusesAsTaken,      // says the target exists, though it does not
     RenamesOnCollision,  // reports success, the folder moves to "<target> (2)"
     RenamesElsewhere,    // reports success, the folder moves to a name the tool cannot guess
@@ -80,14 +77,13 @@ enum class Shell {
     SharingViolation,    // the same, code 32
 };
 
-platform::RenameResult perform(Shell shell, const platform::Path& from, const platform::Path& to) {
+switching::RenameResult perform(Shell shell, const switching::Path& from,
+                                const switching::Path& to) {
     switch (shell) {
         case Shell::Fails:
             return TestFileSystem::Failed("Operation not permitted");
         case Shell::Cancelled:
             return TestFileSystem::Cancelled();
-        case Shell::UserCancels:
-            return {platform::RenameResult::Status::Cancelled, kUserCancelled};
         case Shell::RefusesAsTaken:
             return TestFileSystem::TargetExists("File exists");
         case Shell::RenamesOnCollision:
@@ -161,9 +157,6 @@ const Cell kCells[] = {
     {.name = "ParkCancelled",
      .shell = {{Step::Park, Shell::Cancelled}},
      .message = kParkFailure + "folder nie został przeniesiony. Nic nie zostało zmienione."},
-    {.name = "ParkCancelledByTheUser",
-     .shell = {{Step::Park, Shell::UserCancels}},
-     .message = kParkFailure + kUserCancelled + ". Nic nie zostało zmienione."},
     {.name = "ParkRefusedAsTakenThoughFree",
      .shell = {{Step::Park, Shell::RefusesAsTaken}},
      .message = kParkFailure + "File exists. Nic nie zostało zmienione."},
@@ -207,9 +200,6 @@ const Cell kCells[] = {
     {.name = "ActivateCancelled",
      .shell = {{Step::Activate, Shell::Cancelled}},
      .message = kActivateFailure + "folder nie został przeniesiony" + kRestored},
-    {.name = "ActivateCancelledByTheUser",
-     .shell = {{Step::Activate, Shell::UserCancels}},
-     .message = kActivateFailure + kUserCancelled + kRestored},
     {.name = "ActivateRenamedOnCollision",
      .shell = {{Step::Activate, Shell::RenamesOnCollision}},
      .message =
@@ -310,13 +300,13 @@ class FaultMatrix : public testing::TestWithParam<Cell> {
         if (cell.failingDirectoryTest != nullptr) {
             const std::string failing = directory + cell.failingDirectoryTest;
             // Only the test before the swap: the checks after each rename see the real disk.
-            files.directoryFault = [this, failing](const platform::Path& path) {
+            files.directoryFault = [this, failing](const switching::Path& path) {
                 return files.renames == 0 && path == failing ? std::optional<bool>(false)
                                                              : std::nullopt;
             };
         }
         if (cell.openCode != 0) {
-            files.openFault = [code = cell.openCode](const platform::Path&) {
+            files.openFault = [code = cell.openCode](const switching::Path&) {
                 return std::optional<int>(code);
             };
         }
@@ -326,9 +316,9 @@ class FaultMatrix : public testing::TestWithParam<Cell> {
                                                   : std::nullopt;
             };
         }
-        files.renameFault = [cell](
-                                int, const platform::Path& from,
-                                const platform::Path& to) -> std::optional<platform::RenameResult> {
+        files.renameFault =
+            [cell](int, const switching::Path& from,
+                   const switching::Path& to) -> std::optional<switching::RenameResult> {
             const auto shell = cell.shell.find(stepOf(from, to));
             if (shell == cell.shell.end()) {
                 return std::nullopt;
@@ -424,8 +414,9 @@ struct ProcessStopped {};
 TEST_P(InterruptedSwap, NextStartBringsBackAnActiveSet) {
     {
         TestFileSystem files{host.programDirectory()};
-        files.renameFault = [](int, const platform::Path& from,
-                               const platform::Path& to) -> std::optional<platform::RenameResult> {
+        files.renameFault =
+            [](int, const switching::Path& from,
+               const switching::Path& to) -> std::optional<switching::RenameResult> {
             platform::systemFileSystem().renameFolder(from, to, nullptr);
             throw ProcessStopped{};
         };

@@ -9,7 +9,7 @@
 namespace {
 
 using platform::ShellAnswer;
-using Status = platform::RenameResult::Status;
+using Status = switching::RenameResult::Status;
 
 struct Case {
     const char* name;

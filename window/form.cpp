@@ -1,13 +1,15 @@
 #include "window/form.h"
 
 #include <array>
+#include <stdexcept>
 
 #include "switching/notice.h"
 #include "switching/seasons.h"
 #include "switching/swap.h"
 #include "window/layout.h"
+#include "window/texts.h"
 
-TForm1::TForm1(platform::Application& application, platform::FileSystem& files)
+TForm1::TForm1(platform::Application& application, switching::FileSystem& files)
     : application_(application),
       files_(files),
       form_(application.createMainForm(window::kMainForm, *this)) {}
@@ -24,28 +26,33 @@ void TForm1::SzukajZaznaczonego() {
     }
 }
 
-platform::RenameResult TForm1::hRenameFile(platform::Path from, platform::Path to) {
+switching::RenameResult TForm1::hRenameFile(switching::Path from, switching::Path to) {
     return files_.renameFolder(from, to, form_->handle());
 }
 
 void TForm1::Zamieniaj() {
-    KatalogProgramu = platform::directoryOf(files_.executablePath());
+    KatalogProgramu = switching::directoryOf(files_.executablePath());
     SzukajZaznaczonego();
     const switching::SwapRequest request{
         .programDirectory = KatalogProgramu,
         .chosenKey = WybranaPora,
-        .rename = [this](const platform::Path& from,
-                         const platform::Path& to) { return hRenameFile(from, to); },
+        .rename = [this](const switching::Path& from,
+                         const switching::Path& to) { return hRenameFile(from, to); },
         .confirm =
             [this](const switching::Confirmation& confirmation) {
-                return application_.askYesNo(confirmation.text, application_.title(),
-                                             confirmation.yesIsDefault);
+                return application_.askYesNo(window::questionText(confirmation),
+                                             application_.title(), confirmation.yesIsDefault);
             },
-        .retryAdvice = "naciśnij „Działaj” ponownie",
     };
+    const switching::SwapResult result = switching::switchSeason(files_, request);
+    using Outcome = switching::SwapResult::Outcome;
     // "Nie" to a question leaves the window open for another choice.
-    if (switching::switchSeason(files_, request).outcome == switching::SwapOutcome::Declined) {
+    if (result.outcome == Outcome::Declined) {
         return;
+    }
+    // Refusals and failures go to the standard failure report, the window staying open.
+    if (result.outcome == Outcome::Refused || result.outcome == Outcome::Failed) {
+        throw std::runtime_error(window::swapMessage(result));
     }
     application_.showMessage(switching::completionNotice(), switching::kNoticeCaption,
                              platform::MessageIcon::Information);

@@ -28,7 +28,7 @@ class HeadlessForm final : public platform::Form {
     bool isEnabled(std::size_t control) const override { return enabled_.at(control); }
     void setEnabled(std::size_t control, bool enabled) override { enabled_.at(control) = enabled; }
     void close() override { closed_ = true; }
-    platform::NativeWindow handle() const override { return nullptr; }
+    switching::NativeWindow handle() const override { return nullptr; }
 
     // A user's click: a disabled control ignores it; a radio button becomes the only checked
     // one of its group and reports only when it was not checked before.

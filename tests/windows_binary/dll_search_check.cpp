@@ -74,8 +74,8 @@ void everyPreloadedDllComesFromSystem32(const char* how) {
         const wchar_t* name = platform::kPreloadedSystemDlls[i];
         const std::wstring folder = loadedFrom(name);
         check(sameFolder(folder, system), std::string(how) + ": " + narrow(name) +
-                                              " is loaded from " + narrow(system) + ", found in \"" +
-                                              narrow(folder) + "\"");
+                                              " is loaded from " + narrow(system) +
+                                              ", found in \"" + narrow(folder) + "\"");
     }
 }
 
@@ -95,9 +95,9 @@ int main() {
                 static_cast<unsigned>(platform::kPreloadedSystemDllCount));
 
     unsigned long error = 0;
-    check(platform::narrowDllSearch(error, findsNothing) ==
-              platform::DllSearch::SystemDllsPreloaded,
-          "without SetDefaultDllDirectories the search is narrowed and the system DLLs preloaded");
+    check(
+        platform::narrowDllSearch(error, findsNothing) == platform::DllSearch::SystemDllsPreloaded,
+        "without SetDefaultDllDirectories the search is narrowed and the system DLLs preloaded");
     everyPreloadedDllComesFromSystem32("without SetDefaultDllDirectories");
 
     check(platform::narrowDllSearch(error, findsOneThatRefuses) ==

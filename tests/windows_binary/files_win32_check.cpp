@@ -15,8 +15,8 @@
 
 namespace {
 
-using platform::Path;
-using platform::RenameResult;
+using switching::Path;
+using switching::RenameResult;
 
 int checks = 0;
 int failures = 0;
@@ -29,7 +29,7 @@ void check(bool ok, const std::string& what) {
     }
 }
 
-platform::FileSystem& files() {
+switching::FileSystem& files() {
     return platform::systemFileSystem();
 }
 
@@ -102,17 +102,17 @@ class TemporaryFolder {
 std::string contentOr(const Path& path, const std::string& fallback) {
     try {
         return readAll(path, 4096);
-    } catch (const platform::IoError&) {
+    } catch (const switching::FileError&) {
         return fallback;
     }
 }
 
 void executablePathNamesThisProgram() {
     const Path path = files().executablePath();
-    const Path name = platform::fileNameOf(path);
+    const Path name = switching::fileNameOf(path);
     check(CompareStringOrdinal(name.c_str(), -1, L"files_win32_check.exe", -1, TRUE) == CSTR_EQUAL,
           "executablePath ends in files_win32_check.exe: " + shown(path));
-    check(files().isDirectory(platform::directoryOf(path)),
+    check(files().isDirectory(switching::directoryOf(path)),
           "the executable's directory is a directory: " + shown(path));
 }
 
@@ -139,41 +139,35 @@ void kindsOfItems(const TemporaryFolder& temp) {
 
 void openFailuresCarryTheSystemCode(const TemporaryFolder& temp) {
     const Path folder = temp.folder(L"open", "zima");
+    const auto win32 = [](DWORD code) {
+        return std::error_code(static_cast<int>(code), switching::win32Category());
+    };
+    const std::error_code notAFile = switching::FileCondition::NotARegularFile;
     struct Case {
         Path path;
-        int code;
+        std::error_code code;
         const char* what;
     };
     const Case cases[] = {
-        {temp / L"open\\absent.txt", ERROR_FILE_NOT_FOUND, "a missing file"},
-        {temp / L"absent\\!dontremove.txt", ERROR_PATH_NOT_FOUND, "a file in a missing folder"},
+        {temp / L"open\\absent.txt", win32(ERROR_FILE_NOT_FOUND), "a missing file"},
+        {temp / L"absent\\!dontremove.txt", win32(ERROR_PATH_NOT_FOUND),
+         "a file in a missing folder"},
         // Neither a folder nor a device is opened as a file: a device's read can block.
-        {folder, ERROR_ACCESS_DENIED, "a folder"},
-        {L"NUL", ERROR_ACCESS_DENIED, "the NUL device"},
+        {folder, notAFile, "a folder"},
+        {L"NUL", notAFile, "the NUL device"},
     };
     for (const Case& item : cases) {
-        int code = 0;
+        std::error_code code;
+        Path path;
         try {
             files().openForReading(item.path);
-        } catch (const platform::IoError& error) {
+        } catch (const switching::FileError& error) {
             code = error.code();
+            path = error.path();
         }
-        check(code == item.code, std::string("opening ") + item.what + " fails with " +
-                                     std::to_string(item.code) + ", got " + std::to_string(code));
-    }
-}
-
-void notAFileIsNamedSo(const TemporaryFolder& temp) {
-    const Path folder = temp.folder(L"not a file", "zima");
-    for (const Path& path : {folder, Path(L"NUL")}) {
-        std::string message;
-        try {
-            files().openForReading(path);
-        } catch (const platform::IoError& error) {
-            message = error.what();
-        }
-        check(message == "Nie można odczytać " + shown(path) + ": to nie jest zwykły plik",
-              "opening " + shown(path) + " says it is no file: " + message);
+        check(code == item.code && path == item.path,
+              std::string("opening ") + item.what + " fails with " + item.code.message() +
+                  " for its path, got " + code.message() + " for " + shown(path));
     }
 }
 
@@ -218,14 +212,17 @@ void folderLocks(const TemporaryFolder& temp) {
     // A folder that cannot be opened is a failure of the lock, not a free folder.
     for (const Path& missing : {temp / L"absent", temp / L"absent\\deeper\\"}) {
         int code = 0;
+        bool named = false;
         try {
             files().lockFolder(missing);
-        } catch (const platform::IoError& error) {
-            code = error.code();
+        } catch (const switching::FileError& error) {
+            code = error.code().category() == switching::win32Category() ? error.code().value() : 0;
+            named = error.operation() == switching::FileOperation::LockFolder &&
+                    error.path() == missing;
         }
-        check(code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND,
-              "locking the missing " + shown(missing) + " fails with its code, got " +
-                  std::to_string(code));
+        check((code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) && named,
+              "locking the missing " + shown(missing) +
+                  " fails as the lock's, naming it, with its code, got " + std::to_string(code));
     }
 }
 
@@ -247,16 +244,12 @@ void tooLongForTheShell(const TemporaryFolder& temp) {
                 return RenameResult{};
             },
         .confirm = [](const switching::Confirmation&) { return true; },
-        .retryAdvice = {},
     };
-    std::string message;
-    try {
-        switching::switchSeason(files(), request);
-    } catch (const switching::SwapError& error) {
-        message = error.what();
-    }
-    check(message.starts_with("Ścieżka katalogu programu " + shown(directory) + " jest za długa"),
-          "a program folder too long for the shell is refused: " + message);
+    const switching::SwapResult result = switching::switchSeason(files(), request);
+    check(result.outcome == switching::SwapResult::Outcome::Refused && result.refusal &&
+              result.refusal->kind == switching::Refusal::Kind::PathTooLong &&
+              result.refusal->directory == shown(directory),
+          "a program folder too long for the shell is refused");
 }
 
 void readsWholeFilesInAnyChunkSize(const TemporaryFolder& temp) {
@@ -284,7 +277,7 @@ void renames(const TemporaryFolder& temp) {
         const Path from = temp.folder(L"textures", "zima");
         const Path to = temp / L"textures_zima";
         const RenameResult result = files().renameFolder(from, to, nullptr);
-        check(result.done() && result.reason.empty(), "rename to a free name is done");
+        check(result.done() && result.systemText.empty(), "rename to a free name is done");
         check(files().isDirectory(to) && !files().exists(from), "the folder moved on disk");
         check(contentOr(to + L"\\!dontremove.txt", "") == "zima", "its content moved with it");
     }
@@ -317,7 +310,7 @@ void renames(const TemporaryFolder& temp) {
         } else {
             check(result.done() && !files().exists(from) && files().isDirectory(to + L" (2)"),
                   what + " is refused or renamed aside, status " +
-                      std::to_string(static_cast<int>(result.status)) + ": " + result.reason);
+                      std::to_string(static_cast<int>(result.status)) + ": " + result.systemText);
         }
     }
     {
@@ -326,7 +319,7 @@ void renames(const TemporaryFolder& temp) {
         check(result.status == RenameResult::Status::Failed,
               "renaming a missing folder fails, status " +
                   std::to_string(static_cast<int>(result.status)));
-        const std::string& reason = result.reason;
+        const std::string& reason = result.systemText;
         check(!reason.empty() && reason.back() != '.' && reason.back() != '\n' &&
                   reason.back() != '\r',
               "the failure has a reason without a final period or line end: \"" + reason + "\"");
@@ -348,11 +341,12 @@ void listsTheNamesInAFolder(const TemporaryFolder& temp) {
     int code = 0;
     try {
         files().listFolder(temp / L"absent");
-    } catch (const platform::IoError& error) {
-        code = error.code();
+    } catch (const switching::FileError& error) {
+        code = error.operation() == switching::FileOperation::ListFolder ? error.code().value() : 0;
     }
     check(code == ERROR_PATH_NOT_FOUND || code == ERROR_FILE_NOT_FOUND,
-          "listing a missing folder fails with its code, got " + std::to_string(code));
+          "listing a missing folder fails as the listing's, with its code, got " +
+              std::to_string(code));
 }
 
 void pathsMadeFull(const TemporaryFolder& temp) {
@@ -386,7 +380,6 @@ int main() {
         executablePathNamesThisProgram();
         kindsOfItems(temp);
         openFailuresCarryTheSystemCode(temp);
-        notAFileIsNamedSo(temp);
         folderLocks(temp);
         tooLongForTheShell(temp);
         readsWholeFilesInAnyChunkSize(temp);
