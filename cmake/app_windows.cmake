@@ -12,14 +12,18 @@ target_link_libraries(zmieniacz_ui PUBLIC zmieniacz_window zmieniacz_files user3
 zmieniacz_warnings(zmieniacz_ui)
 target_link_libraries(zmieniacz_files PUBLIC shell32)
 target_link_libraries(zmieniacz_console PUBLIC shell32)
-# Every Windows program narrows its DLL search at start-up; the shell loads DLLs on its behalf.
-target_sources(zmieniacz_files PRIVATE platform/dll_search_win32.cpp)
+# Both programs narrow their DLL search first thing; the shell loads DLLs on their behalf.
+add_library(zmieniacz_dll_search STATIC platform/dll_search_win32.cpp)
+target_include_directories(zmieniacz_dll_search PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+zmieniacz_warnings(zmieniacz_dll_search)
+target_link_libraries(zmieniacz_ui PUBLIC zmieniacz_dll_search)
+target_link_libraries(zmieniacz_console PUBLIC zmieniacz_dll_search)
 
 # Wide API only. Windows 7 headers: the program starts on Windows 7 SP1, so the headers hide what
 # it lacks (mingw-w64 declares some newer calls regardless; tests/windows_binary pins the imports).
 set(zmieniacz_windows_definitions
   UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
-foreach(target zmieniacz_files zmieniacz_ui zmieniacz_console)
+foreach(target zmieniacz_files zmieniacz_ui zmieniacz_console zmieniacz_dll_search)
   target_compile_definitions(${target} PRIVATE ${zmieniacz_windows_definitions})
 endforeach()
 
@@ -62,7 +66,7 @@ target_link_libraries(zmien PRIVATE zmien_command)
 zmieniacz_warnings(zmien)
 set_target_properties(zmien PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
-set(zmieniacz_windows_targets zmieniacz_switching zmieniacz_texts zmieniacz_window zmieniacz_files zmieniacz_ui Zmieniacz
+set(zmieniacz_windows_targets zmieniacz_switching zmieniacz_texts zmieniacz_window zmieniacz_files zmieniacz_dll_search zmieniacz_ui Zmieniacz
                               zmieniacz_console zmien_command zmien)
 if(MSVC)
   # Static run-time, GUI subsystem with the console entry point (app/main.cpp has main()),
@@ -96,13 +100,18 @@ endif()
 if(ZMIENIACZ_BUILD_TESTS)
   add_executable(files_win32_check tests/windows_binary/files_win32_check.cpp)
   target_link_libraries(files_win32_check PRIVATE zmieniacz_files)
-  target_compile_definitions(files_win32_check PRIVATE ${zmieniacz_windows_definitions})
-  zmieniacz_warnings(files_win32_check)
-  set_target_properties(files_win32_check PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-  if(MSVC)
-    set_property(TARGET files_win32_check PROPERTY
-      MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
-  else()
-    target_link_options(files_win32_check PRIVATE -static -static-libgcc -static-libstdc++)
-  endif()
+  # The DLL-search fallback of a Windows 7 without KB2533623, in a process of its own.
+  add_executable(dll_search_check tests/windows_binary/dll_search_check.cpp)
+  target_link_libraries(dll_search_check PRIVATE zmieniacz_dll_search)
+  foreach(check files_win32_check dll_search_check)
+    target_compile_definitions(${check} PRIVATE ${zmieniacz_windows_definitions})
+    zmieniacz_warnings(${check})
+    set_target_properties(${check} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+    if(MSVC)
+      set_property(TARGET ${check} PROPERTY
+        MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
+    else()
+      target_link_options(${check} PRIVATE -static -static-libgcc -static-libstdc++)
+    endif()
+  endforeach()
 endif()

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/console.h"
-#include "platform/dll_search_win32.h"
+#include "platform/dll_search.h"
 #include "platform/text_win32.h"
 
 namespace platform {

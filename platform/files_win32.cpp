@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/shell_answer.h"
 #include "platform/text_win32.h"
 
 namespace platform {
@@ -24,47 +25,7 @@ using switching::NativeWindow;
 using switching::Path;
 using switching::RenameResult;
 
-// The shell's pre-Win32 codes; they overlap winerror.h values without sharing their meaning.
-constexpr int kShellDestinationIsFile = 0x7E;    // DE_FLDDESTISFILE
-constexpr int kShellDestinationIsFolder = 0x80;  // DE_FILEDESTISFLD
-constexpr int kShellCancelled = 0x75;            // DE_OPCANCELLED
-constexpr int kShellErrorOnDestination = 0x10000;
-
-bool isShellCode(int code) {
-    switch (code) {
-        case 0x71:  // DE_SAMEFILE
-        case 0x72:  // DE_MANYSRC1DEST
-        case 0x73:  // DE_DIFFDIR
-        case 0x74:  // DE_ROOTDIR
-        case kShellCancelled:
-        case 0x76:  // DE_DESTSUBTREE
-        case 0x78:  // DE_ACCESSDENIEDSRC
-        case 0x79:  // DE_PATHTOODEEP
-        case 0x7A:  // DE_MANYDEST
-        case 0x7C:  // DE_INVALIDFILES
-        case 0x7D:  // DE_DESTSAMETREE
-        case kShellDestinationIsFile:
-        case kShellDestinationIsFolder:
-        case 0x81:  // DE_FILENAMETOOLONG
-        case 0x82:  // DE_DEST_IS_CDROM
-        case 0x83:  // DE_DEST_IS_DVD
-        case 0x84:  // DE_DEST_IS_CDRECORD
-        case 0x85:  // DE_FILE_TOO_LARGE
-        case 0x86:  // DE_SRC_IS_CDROM
-        case 0x87:  // DE_SRC_IS_DVD
-        case 0x88:  // DE_SRC_IS_CDRECORD
-        case 0xB7:  // DE_ERROR_MAX, which is also ERROR_ALREADY_EXISTS
-        case 0x402:
-            return true;
-        default:
-            return (code & kShellErrorOnDestination) != 0;
-    }
-}
-
-bool meansDestinationExists(int code) {
-    return code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS ||
-           code == kShellDestinationIsFile || code == kShellDestinationIsFolder;
-}
+constexpr int kShellCancelled = 0x75;  // DE_OPCANCELLED
 
 int toInt(std::size_t length) {
     if (length > static_cast<std::size_t>(INT_MAX)) {
@@ -206,25 +167,33 @@ class Win32FolderLock final : public FolderLock {
     Handle mutex_;
 };
 
-// The mutex name for a folder: Windows compares paths case-insensitively, so the full path is
-// upper-cased and hashed (FNV-1a) into a name of fixed length, with no backslash in it.
+void appendHex(std::wstring& text, std::uint32_t value) {
+    for (int shift = 28; shift >= 0; shift -= 4) {
+        text += L"0123456789ABCDEF"[(value >> shift) & 0xFu];
+    }
+}
+
+// The mutex name for a folder: its volume's serial number and its file index name the folder
+// itself, so every spelling of it (another case, the short 8.3 name, a trailing separator, a
+// junction) gives the same name. A folder that cannot be opened cannot be locked.
 std::wstring lockName(const Path& directory) {
-    Path full = absolutePath(directory);
-    while (!full.empty() && (full.back() == L'\\' || full.back() == L'/')) {
-        full.pop_back();
+    // Backup semantics open a folder; sharing everything leaves the host and the shell alone.
+    const HANDLE opened = CreateFileW(directory.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) {
+        fail(FileOperation::LockFolder, directory, GetLastError());
     }
-    if (!full.empty()) {
-        LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, full.data(), toInt(full.size()),
-                     full.data(), toInt(full.size()));
-    }
-    std::uint64_t hash = 14695981039346656037ull;
-    for (const wchar_t unit : full) {
-        hash = (hash ^ static_cast<std::uint16_t>(unit)) * 1099511628211ull;
+    const Handle folder(opened);
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(folder.get(), &information)) {
+        fail(FileOperation::LockFolder, directory, GetLastError());
     }
     std::wstring name = L"Local\\Zmieniacz-";
-    for (int shift = 60; shift >= 0; shift -= 4) {
-        name += L"0123456789ABCDEF"[(hash >> shift) & 0xFu];
-    }
+    appendHex(name, information.dwVolumeSerialNumber);
+    name += L'-';
+    appendHex(name, information.nFileIndexHigh);
+    appendHex(name, information.nFileIndexLow);
     return name;
 }
 
@@ -333,25 +302,28 @@ class Win32FileSystem final : public FileSystem {
         operation.pTo = target.data();
         operation.fFlags = FOF_SIMPLEPROGRESS | FOF_RENAMEONCOLLISION;
         operation.lpszProgressTitle = L"Trwa zmiana nazwy folderu...";
+        // Only a folder that was there can have moved.
+        const bool sourceWasThere = exists(from);
         // The shell returns its own codes and leaves GetLastError() alone.
-        const int result = SHFileOperationW(&operation);
-
-        if (operation.fAnyOperationsAborted) {
-            return shellAnswer(RenameResult::Status::Cancelled, ERROR_CANCELLED);
+        const int code = SHFileOperationW(&operation);
+        const ShellAnswer answer{
+            .code = code,
+            .aborted = operation.fAnyOperationsAborted != FALSE,
+            .sourceGone = sourceWasThere && !exists(from),
+            .targetTaken = exists(to),
+        };
+        const RenameResult::Status status = classifyShellAnswer(answer);
+        switch (status) {
+            case RenameResult::Status::Done:
+                return {status, {}, {}};
+            case RenameResult::Status::Cancelled:
+                return shellAnswer(status, code == 0 ? ERROR_CANCELLED : code);
+            default:
+                if (code == 0) {
+                    return {status, {}, "folder nie został przeniesiony"};
+                }
+                return shellAnswer(status, code);
         }
-        if (result == 0) {
-            return {RenameResult::Status::Done, {}, {}};
-        }
-        // 0xB7 is ERROR_ALREADY_EXISTS and also the shell's "path too long"; only the disk can
-        // tell them apart, and retrying under another name would not end for the latter.
-        if (meansDestinationExists(result) && exists(to)) {
-            return shellAnswer(RenameResult::Status::TargetExists, result);
-        }
-        // What Windows answers while another program has a file of the folder open.
-        if (result == ERROR_ACCESS_DENIED || result == ERROR_SHARING_VIOLATION) {
-            return shellAnswer(RenameResult::Status::InUse, result);
-        }
-        return shellAnswer(RenameResult::Status::Failed, result);
     }
 
     // The shell's file operation takes no path of MAX_PATH characters or more.

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dll_search_win32.h"
+#include "platform/dll_search.h"
 #include "platform/files.h"
 #include "platform/text_win32.h"
 #include "platform/ui.h"

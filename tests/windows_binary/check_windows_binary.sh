@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Checks a shipped Windows program as it is: ASLR and DEP, its subsystem, the embedded manifest,
-# the version, the icon, system DLLs only (a static build), exactly the pinned imports, and its
-# size.
+# Checks a shipped Windows program as it is: ASLR and DEP, its subsystem, what Windows 7 needs of
+# it (header versions at most 6.1, asInvoker, Windows 7 among the manifest's supported systems, no
+# API set DLL), the embedded manifest, the version, the icon, system DLLs only (a static build),
+# exactly the pinned imports, and its size.
 # Usage: check_windows_binary.sh [--subsystem gui|console] [--imports FILE] [--version X.Y]
 #                                [--icon] program.exe
 #        check_windows_binary.sh --print-imports program.exe   (writes the list to pin)
@@ -72,16 +73,33 @@ esac
 grep -qE "$subsystem_line" <<<"$headers" ||
   fail "subsystem is not Windows $subsystem: $(grep -E '^Subsystem' <<<"$headers")"
 
+# Windows 7 (6.1) refuses to start a program whose header asks for a newer Windows.
+for field in OSystem Subsystem; do
+  major=$(awk -v key="Major${field}Version" '$1 == key { print $2; exit }' <<<"$headers")
+  minor=$(awk -v key="Minor${field}Version" '$1 == key { print $2; exit }' <<<"$headers")
+  if [ -z "$major" ] || [ -z "$minor" ]; then
+    fail "the PE header shows no Major/Minor${field}Version field"
+  elif [ $((major * 65536 + minor)) -gt $((6 * 65536 + 1)) ]; then
+    fail "the PE header's ${field} version (Major/Minor${field}Version) is $major.$minor; Windows 7 needs at most 6.1"
+  fi
+done
+
 # Builds from the same source are identical: no link time stamp.
 grep -qE '^Time/Date[[:space:]]+Thu Jan  1 00:00:00 1970' <<<"$headers" ||
   fail "the PE header carries a time stamp: $(grep -E '^Time/Date' <<<"$headers")"
 
 dlls=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")
 [ -n "$dlls" ] || fail "no imported DLL found"
-system_dll='^(kernel32|user32|gdi32|shell32|comctl32|msvcrt|api-ms-win-crt-[a-z0-9-]+)\.dll$'
+# The API sets (api-ms-win-*, ext-ms-*) came with Windows 8; the run-time's on Windows 7 only with
+# the Universal CRT update.
+system_dll='^(kernel32|user32|gdi32|shell32|comctl32|msvcrt)\.dll$'
 while read -r dll; do
   [ -z "$dll" ] && continue
-  grep -qiE "$system_dll" <<<"$dll" || fail "imports $dll, which is not a system DLL"
+  if grep -qiE '^(api|ext)-ms-' <<<"$dll"; then
+    fail "imports $dll, an API set that Windows 7 SP1 lacks"
+  elif ! grep -qiE "$system_dll" <<<"$dll"; then
+    fail "imports $dll, which is not a system DLL"
+  fi
 done <<<"$dlls"
 
 # Every import is one that Windows 7 SP1 has; a new one must be checked and pinned on purpose.
@@ -155,8 +173,24 @@ else
     fail "manifest address $manifest_rva lies in no section"
 fi
 if [ -n "$manifest" ]; then
-  grep -qE 'requestedExecutionLevel[^>]*level="asInvoker"' <<<"$manifest" ||
-    fail "manifest does not request asInvoker"
+  # Exactly one execution level, asInvoker, without UI access (which only a signed program in a
+  # protected folder gets): no elevation prompt, and it runs from any folder.
+  levels=$(grep -oE '<requestedExecutionLevel[^>]*>' <<<"$manifest")
+  if [ "$(grep -c . <<<"$levels")" -ne 1 ] || ! grep -qE 'level="asInvoker"' <<<"$levels" ||
+     grep -qE 'uiAccess="true"' <<<"$levels"; then
+    fail "manifest does not request exactly asInvoker without uiAccess: ${levels:-none}"
+  fi
+  # Windows 7 among the supported systems (without it, Windows 8 and later treat the program as
+  # Vista's), and no entry that names no Windows.
+  windows7='{35138b9a-5d96-4fbd-8e2d-a2440225f93a}'
+  known_os=" {e2011457-1546-43c5-a5fe-008deee3d3f0} $windows7 {4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38} {1f676c76-80e1-4239-95bb-83d0f6d0da78} {8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a} "
+  supported=$(grep -oE '<supportedOS[^>]*Id="[^"]*"' <<<"$manifest" | sed 's/.*Id="//; s/"$//' |
+              tr 'A-F' 'a-f')
+  grep -qxF "$windows7" <<<"$supported" ||
+    fail "manifest's supportedOS entries do not name Windows 7 $windows7: $(echo $supported)"
+  for id in $supported; do
+    [[ $known_os == *" $id "* ]] || fail "manifest's supportedOS $id names no Windows"
+  done
   # A window draws itself; a console program's window is the console's.
   if [ "$subsystem" = gui ]; then
     grep -qE '<dpiAware[^>]*>[[:space:]]*true[[:space:]]*</dpiAware>' <<<"$manifest" ||
@@ -222,4 +256,4 @@ if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed for $exe" >&2
   exit 1
 fi
-echo "OK: hardening, $subsystem subsystem, manifest, no time stamp, system DLLs only ($(echo $dlls))${imports_file:+, the $(wc -l <<<"$imports") pinned imports}${version:+, version $version}$([ "$want_icon" -eq 1 ] && echo ", icon ${sizes[*]}"), size"
+echo "OK: hardening, $subsystem subsystem, Windows 7 header versions, manifest (asInvoker, Windows 7), no time stamp, system DLLs only ($(echo $dlls))${imports_file:+, the $(wc -l <<<"$imports") pinned imports}${version:+, version $version}$([ "$want_icon" -eq 1 ] && echo ", icon ${sizes[*]}"), size"

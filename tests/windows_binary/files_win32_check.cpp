@@ -142,6 +142,7 @@ void openFailuresCarryTheSystemCode(const TemporaryFolder& temp) {
     const auto win32 = [](DWORD code) {
         return std::error_code(static_cast<int>(code), switching::win32Category());
     };
+    const std::error_code notAFile = switching::FileCondition::NotARegularFile;
     struct Case {
         Path path;
         std::error_code code;
@@ -152,42 +153,79 @@ void openFailuresCarryTheSystemCode(const TemporaryFolder& temp) {
         {temp / L"absent\\!dontremove.txt", win32(ERROR_PATH_NOT_FOUND),
          "a file in a missing folder"},
         // Neither a folder nor a device is opened as a file: a device's read can block.
-        {folder, switching::FileCondition::NotARegularFile, "a folder"},
-        {L"NUL", switching::FileCondition::NotARegularFile, "the NUL device"},
+        {folder, notAFile, "a folder"},
+        {L"NUL", notAFile, "the NUL device"},
     };
     for (const Case& item : cases) {
         std::error_code code;
-        bool namesTheFile = false;
+        Path path;
+        bool asTheMarkerRead = false;
         try {
             files().openForReading(item.path);
         } catch (const switching::FileError& error) {
             code = error.code();
-            namesTheFile = error.path() == item.path &&
-                           error.operation() == switching::FileOperation::ReadMarker;
+            path = error.path();
+            asTheMarkerRead = error.operation() == switching::FileOperation::ReadMarker;
         }
-        check(code == item.code && namesTheFile, std::string("opening ") + item.what +
-                                                     " fails with " + item.code.message() +
-                                                     " naming the file, got " + code.message());
+        check(code == item.code && path == item.path && asTheMarkerRead,
+              std::string("opening ") + item.what + " fails with " + item.code.message() +
+                  " for its path, got " + code.message() + " for " + shown(path));
     }
 }
 
-// One lock per program folder, whatever the case of its path, held until released.
+// The folder's short 8.3 name, or an empty path when the file system gives it none.
+Path shortName(const Path& path) {
+    wchar_t buffer[MAX_PATH];
+    const DWORD length = GetShortPathNameW(path.c_str(), buffer, MAX_PATH);
+    return length == 0 || length >= MAX_PATH ? Path() : Path(buffer, length);
+}
+
+// One lock per program folder, however its path is spelled, held until released.
 void folderLocks(const TemporaryFolder& temp) {
-    const Path folder = temp.folder(L"Locked", "zima") + L"\\";
+    const Path folder = temp.folder(L"Locked program folder", "zima") + L"\\";
     const Path other = temp.folder(L"other", "zima") + L"\\";
-    {
-        const auto first = files().lockFolder(folder);
-        check(first != nullptr, "a free folder can be locked");
-        check(files().lockFolder(folder) == nullptr, "a locked folder cannot be locked again");
-        Path otherCase = folder;
-        CharUpperBuffW(otherCase.data(), static_cast<DWORD>(otherCase.size()));
-        check(files().lockFolder(otherCase) == nullptr,
-              "the lock holds for the folder's path in another case");
-        check(files().lockFolder(folder.substr(0, folder.size() - 1)) == nullptr,
-              "the lock holds for the path without its final separator");
+    const Path withoutSeparator = folder.substr(0, folder.size() - 1);
+    Path otherCase = folder;
+    CharUpperBuffW(otherCase.data(), static_cast<DWORD>(otherCase.size()));
+    const Path shortSpelling = shortName(withoutSeparator);
+    check(!shortSpelling.empty() && shortSpelling != withoutSeparator &&
+              files().isDirectory(shortSpelling),
+          "test setup: the folder has a short name of its own: " + shown(shortSpelling));
+    const Path spellings[] = {
+        folder,
+        withoutSeparator,
+        otherCase,
+        shortSpelling,
+        shortSpelling + L"\\",
+        withoutSeparator + L"\\.\\",
+        other + L"..\\Locked program folder",
+    };
+    for (const Path& held : {folder, shortSpelling}) {
+        const auto first = files().lockFolder(held);
+        check(first != nullptr, "a free folder can be locked as " + shown(held));
+        for (const Path& spelling : spellings) {
+            check(files().lockFolder(spelling) == nullptr,
+                  "the lock taken as " + shown(held) + " holds for " + shown(spelling));
+        }
         check(files().lockFolder(other) != nullptr, "another folder has a lock of its own");
     }
     check(files().lockFolder(folder) != nullptr, "a released lock can be taken again");
+
+    // A folder that cannot be opened is a failure of the lock, not a free folder.
+    for (const Path& missing : {temp / L"absent", temp / L"absent\\deeper\\"}) {
+        int code = 0;
+        bool named = false;
+        try {
+            files().lockFolder(missing);
+        } catch (const switching::FileError& error) {
+            code = error.code().category() == switching::win32Category() ? error.code().value() : 0;
+            named = error.operation() == switching::FileOperation::LockFolder &&
+                    error.path() == missing;
+        }
+        check((code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) && named,
+              "locking the missing " + shown(missing) +
+                  " fails as the lock's, naming it, with its code, got " + std::to_string(code));
+    }
 }
 
 // The shell cannot take MAX_PATH characters: the swap refuses such a folder before it renames.
@@ -210,7 +248,8 @@ void tooLongForTheShell(const TemporaryFolder& temp) {
         .confirm = [](const switching::Confirmation&) { return true; },
     };
     const switching::SwapResult result = switching::switchSeason(files(), request);
-    check(result.refusal && result.refusal->kind == switching::Refusal::Kind::PathTooLong &&
+    check(result.outcome == switching::SwapResult::Outcome::Refused && result.refusal &&
+              result.refusal->kind == switching::Refusal::Kind::PathTooLong &&
               result.refusal->directory == shown(directory),
           "a program folder too long for the shell is refused");
 }
@@ -305,10 +344,11 @@ void listsTheNamesInAFolder(const TemporaryFolder& temp) {
     try {
         files().listFolder(temp / L"absent");
     } catch (const switching::FileError& error) {
-        code = error.code().value();
+        code = error.operation() == switching::FileOperation::ListFolder ? error.code().value() : 0;
     }
     check(code == ERROR_PATH_NOT_FOUND || code == ERROR_FILE_NOT_FOUND,
-          "listing a missing folder fails with its code, got " + std::to_string(code));
+          "listing a missing folder fails as the listing's, with its code, got " +
+              std::to_string(code));
 }
 
 void pathsMadeFull(const TemporaryFolder& temp) {

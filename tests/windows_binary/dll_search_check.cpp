@@ -1,0 +1,113 @@
+// The DLL-search narrowing against the real loader. Cross-compiled with the Windows tree; the
+// Linux tree's CTest runs it under Wine, which has SetDefaultDllDirectories: the fallback of a
+// Windows 7 without KB2533623 runs by hiding it. Prints every failed check and exits with 1 when
+// there was one.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/dll_search.h"
+
+namespace {
+
+int checks = 0;
+int failures = 0;
+
+void check(bool ok, const std::string& what) {
+    ++checks;
+    if (!ok) {
+        ++failures;
+        std::printf("FAIL: %s\n", what.c_str());
+    }
+}
+
+std::string narrow(const std::wstring& text) {
+    std::string bytes;
+    for (const wchar_t unit : text) {
+        bytes += unit < 0x80 ? static_cast<char>(unit) : '?';
+    }
+    return bytes;
+}
+
+std::wstring systemDirectory() {
+    wchar_t path[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(path, MAX_PATH);
+    return std::wstring(path, length < MAX_PATH ? length : 0);
+}
+
+// The folder a loaded module came from, or an empty text when it is not loaded.
+std::wstring loadedFrom(const wchar_t* name) {
+    const HMODULE module = GetModuleHandleW(name);
+    if (module == nullptr) {
+        return {};
+    }
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
+    std::wstring full(path, length < MAX_PATH ? length : 0);
+    const std::size_t slash = full.find_last_of(L'\\');
+    return slash == std::wstring::npos ? std::wstring() : full.substr(0, slash);
+}
+
+bool sameFolder(const std::wstring& a, const std::wstring& b) {
+    return !a.empty() && CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+void* findsNothing(const char*) noexcept {
+    return nullptr;
+}
+
+BOOL WINAPI refuses(DWORD) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+}
+
+// A Windows whose SetDefaultDllDirectories is there but refuses the flags.
+void* findsOneThatRefuses(const char*) noexcept {
+    return reinterpret_cast<void*>(&refuses);
+}
+
+void everyPreloadedDllComesFromSystem32(const char* how) {
+    const std::wstring system = systemDirectory();
+    for (std::size_t i = 0; i < platform::kPreloadedSystemDllCount; ++i) {
+        const wchar_t* name = platform::kPreloadedSystemDlls[i];
+        const std::wstring folder = loadedFrom(name);
+        check(sameFolder(folder, system), std::string(how) + ": " + narrow(name) +
+                                              " is loaded from " + narrow(system) +
+                                              ", found in \"" + narrow(folder) + "\"");
+    }
+}
+
+}  // namespace
+
+int main() {
+    std::size_t notYetLoaded = 0;
+    for (std::size_t i = 0; i < platform::kPreloadedSystemDllCount; ++i) {
+        if (GetModuleHandleW(platform::kPreloadedSystemDlls[i]) == nullptr) {
+            ++notYetLoaded;
+        }
+    }
+    // Else the check below would pass without the preloading.
+    check(notYetLoaded > 0, "test setup: some of the DLLs to preload are not loaded at start");
+    std::printf("%u of %u DLLs to preload were not loaded at start\n",
+                static_cast<unsigned>(notYetLoaded),
+                static_cast<unsigned>(platform::kPreloadedSystemDllCount));
+
+    unsigned long error = 0;
+    check(
+        platform::narrowDllSearch(error, findsNothing) == platform::DllSearch::SystemDllsPreloaded,
+        "without SetDefaultDllDirectories the search is narrowed and the system DLLs preloaded");
+    everyPreloadedDllComesFromSystem32("without SetDefaultDllDirectories");
+
+    check(platform::narrowDllSearch(error, findsOneThatRefuses) ==
+              platform::DllSearch::SystemDllsPreloaded,
+          "a SetDefaultDllDirectories that refuses falls back to the preloading");
+    everyPreloadedDllComesFromSystem32("after a refusing SetDefaultDllDirectories");
+
+    check(platform::narrowDllSearch(error) == platform::DllSearch::SystemOnly,
+          "with the real lookup (Wine has SetDefaultDllDirectories) the search is System32 only");
+
+    std::printf("%d checks, %d failed\n", checks, failures);
+    return failures == 0 ? 0 : 1;
+}
