@@ -33,6 +33,22 @@ std::string_view withoutCollisionNumber(std::string_view key) {
     return isNumber && digits != "1" ? key.substr(0, open) : key;
 }
 
+// Whether a listed name starts with "textures" as the file system compares names. Checked before
+// a name is converted or sorted: a host's folder holds thousands of names that are no set.
+bool mayNameASet(const Path& name, bool ignoreCase) {
+    if (name.size() < kActiveFolder.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < kActiveFolder.size(); ++i) {
+        const auto c = name[i];
+        const char wanted = kActiveFolder[i];  // lower case
+        if (c != wanted && !(ignoreCase && c >= 'A' && c <= 'Z' && c - 'A' + 'a' == wanted)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 class Inspection {
   public:
     Inspection(FileSystem& files, const Path& directory)
@@ -112,6 +128,8 @@ FolderState inspectFolder(FileSystem& files, const Path& programDirectory,
     }
     Inspection inspection(files, programDirectory);
     std::vector<Path> names = files.listFolder(programDirectory);
+    std::erase_if(names,
+                  [&](const Path& name) { return !mayNameASet(name, files.namesIgnoreCase()); });
     std::sort(names.begin(), names.end());
 
     // The folders that hold each season's set: the marker's season, or the name's when the

@@ -45,10 +45,7 @@ class MarkerParser {
     // Takes the bytes of a byte-order mark from the start of the file; returns what is left of
     // chunk once it is known whether the file starts with one.
     std::string_view skipByteOrderMark(std::string_view chunk);
-    void feedWithoutEndOfFile(std::string_view text);
-    std::size_t feedBytewise(std::string_view chunk);
-    void appendText(std::string_view text);
-    void keep(std::string_view text);
+    void appendText(const char* begin, const char* end);
     void startLineIfNeeded();
     void endLine();
 
@@ -57,8 +54,7 @@ class MarkerParser {
     std::size_t lineLength_ = 0;
     bool truncated_ = false;
     bool atLineStart_ = true;
-    // Nothing up to the next line end can change the value: after a Ctrl+Z inside the line or
-    // once its text is over the limit.
+    // After a Ctrl+Z inside the line: nothing up to the next line end can change the value.
     bool skippingToLineEnd_ = false;
     bool ended_ = false;
     // Bytes of the start of the file that match a byte-order mark so far; kNotAtFileStart once

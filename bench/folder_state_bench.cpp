@@ -1,0 +1,104 @@
+// The state of a crowded program folder against the least it takes: one listing of the folder and
+// one read of each set's marker.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "bench/temp_folder.h"
+#include "platform/files.h"
+#include "switching/folder_state.h"
+#include "switching/marker.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+// What a host's folder holds beside the sets: its own files and folders.
+constexpr int kOtherEntries = 10'000;
+// The active set, then the parked ones, each with its marker's value.
+constexpr std::pair<const char*, const char*> kSets[] = {
+    {"textures", "zima"},
+    {"textures_wiosna", "wiosna"},
+    {"textures_lato", "lato"},
+    {"textures_jesien", "jesien"},
+    {"textures_zima", "zima"},
+};
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out) {
+        throw std::runtime_error("could not write " + path.string());
+    }
+}
+
+// Built once for all benchmarks: a tenth of the other entries are folders, and some names start
+// like a set's.
+struct Host {
+    Host() {
+        for (int i = 0; i < kOtherEntries; ++i) {
+            const std::string name =
+                (i % 100 == 0 ? "texture_" : "plik_") + std::to_string(i) + ".dat";
+            if (i % 10 == 0) {
+                fs::create_directory(folder.root() / name);
+            } else {
+                writeFile(folder.root() / name, "");
+            }
+        }
+        for (const auto& [set, value] : kSets) {
+            fs::create_directory(folder.root() / set);
+            writeFile(folder.root() / set / "!dontremove.txt", std::string(value) + "\r\n");
+        }
+        ::sync();
+    }
+
+    bench::TempFolder folder;
+};
+
+std::string programDirectory() {
+    static const Host host;
+    return host.folder.root().string() + "/";
+}
+
+void inspectFolder(benchmark::State& state) {
+    platform::FileSystem& files = platform::systemFileSystem();
+    const std::string directory = programDirectory();
+    for (auto _ : state) {
+        const switching::FolderState found = switching::inspectFolder(files, directory);
+        if (!found.hasActive || found.parked.size() != std::size(kSets) - 1) {
+            state.SkipWithError("the state missed a set");
+            return;
+        }
+        benchmark::DoNotOptimize(found.problems.data());
+    }
+}
+
+void listAndReadMarkers(benchmark::State& state) {
+    platform::FileSystem& files = platform::systemFileSystem();
+    const std::string directory = programDirectory();
+    for (auto _ : state) {
+        const std::vector<platform::Path> names = files.listFolder(directory);
+        benchmark::DoNotOptimize(names.data());
+        for (const auto& [set, value] : kSets) {
+            const switching::MarkerValue marker =
+                switching::readMarker(files, directory + set + "/!dontremove.txt");
+            if (marker.text != value) {
+                state.SkipWithError("a marker read another value");
+                return;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+BENCHMARK(inspectFolder)->Name("FolderState")->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(listAndReadMarkers)
+    ->Name("ListAndReadMarkers")
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
