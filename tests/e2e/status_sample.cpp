@@ -1,0 +1,58 @@
+// What the window tests compare the real window with: the main form of this backend with a given
+// text in its status row, or a given folder's state in the message box that a click on the row
+// shows. Texts come as hexadecimal UTF-8, so that no code page can change them on the way.
+//   status_sample row HEX       the form, Label5 showing the text
+//   status_sample report DIR    the message box of DIR's state
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+#include "platform/ui.h"
+#include "switching/folder_state.h"
+#include "window/layout.h"
+#include "window/texts.h"
+
+namespace {
+
+std::string fromHex(std::string_view hex) {
+    std::string text;
+    for (std::size_t at = 0; at + 1 < hex.size(); at += 2) {
+        text += static_cast<char>(std::stoi(std::string(hex.substr(at, 2)), nullptr, 16));
+    }
+    return text;
+}
+
+class NoEvents final : public platform::FormEvents {
+  public:
+    void onClick(std::size_t) override {}
+    void onActivated() override {}
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        return 2;
+    }
+    auto application = platform::createApplication();
+    if (std::strcmp(argv[1], "row") == 0) {
+        NoEvents events;
+        auto form = application->createMainForm(window::kMainForm, events);
+        form->setText(window::Label5, fromHex(argv[2]));
+        application->run();
+        return 0;
+    }
+    platform::FileSystem& files = platform::systemFileSystem();
+    platform::Path directory = platform::absolutePath(files.fromMarkerBytes(fromHex(argv[2])));
+    if (directory.back() != platform::kSeparator) {
+        directory += platform::kSeparator;
+    }
+    const std::string programName =
+        sizeof(platform::PathChar) == 1 ? "zmieniacz" : "Zmieniacz.exe";
+    application->showMessage(
+        window::stateReport(switching::inspectFolder(files, directory), files.toUtf8(directory),
+                            programName),
+        application->title(), platform::MessageIcon::Information);
+    return 0;
+}
