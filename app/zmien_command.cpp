@@ -4,19 +4,19 @@
 #include <exception>
 #include <stdexcept>
 
+#include "app/zmien_texts.h"
 #include "build_settings.h"
-#include "platform/ui.h"
+#include "platform/files.h"
 #include "switching/folder_state.h"
-#include "switching/marker.h"
-#include "switching/season_name.h"
 #include "switching/seasons.h"
 #include "switching/swap.h"
+#include "switching/texts.h"
 
 namespace zmien {
 namespace {
 
-using platform::Path;
 using platform::Stream;
+using switching::Path;
 
 constexpr std::string_view kUsage =
     "Użycie:\n"
@@ -44,22 +44,27 @@ constexpr std::string_view kShortUsage =
     "              [--katalog KATALOG]\n"
     "Opis: zmien --pomoc\n";
 
-constexpr std::string_view kSeasonList = "wiosna, lato, jesien, zima";
-
 // A failure of zmien itself, with its message for the user.
 class Failure : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
 
-std::string quoted(std::string_view text) {
-    return "„" + std::string(text) + "”";
+using texts::quoted;
+
+// A sentence as zmien prints it: "." appended unless it ends with punctuation already.
+std::string sentence(std::string_view text) {
+    std::string line(text);
+    if (!line.empty() && line.back() != '.' && line.back() != '?' && line.back() != '!') {
+        line += '.';
+    }
+    return line + "\n";
 }
 
 // The value of an option given as "--name value" or "--name=value"; advances at past it.
 class ArgumentReader {
   public:
-    ArgumentReader(const std::vector<Path>& arguments, platform::FileSystem& files)
+    ArgumentReader(const std::vector<Path>& arguments, switching::FileSystem& files)
         : arguments_(arguments), files_(files) {}
 
     bool done() const { return at_ >= arguments_.size(); }
@@ -90,7 +95,7 @@ class ArgumentReader {
 
   private:
     const std::vector<Path>& arguments_;
-    platform::FileSystem& files_;
+    switching::FileSystem& files_;
     std::size_t at_ = 0;
 };
 
@@ -109,7 +114,7 @@ std::string lowerAscii(std::string text) {
 
 }  // namespace
 
-ParsedArguments parseArguments(const std::vector<Path>& arguments, platform::FileSystem& files) {
+ParsedArguments parseArguments(const std::vector<Path>& arguments, switching::FileSystem& files) {
     Options options;
     // Asking for help or the version is never wrong usage, whatever else is given.
     for (const Path& argument : arguments) {
@@ -170,7 +175,7 @@ ParsedArguments parseArguments(const std::vector<Path>& arguments, platform::Fil
                 options.seasonKey = season->key;
             } else {
                 return wrong("nieznane polecenie ani pora roku " + quoted(text) +
-                             " (pory roku: " + std::string(kSeasonList) + ")");
+                             " (pory roku: " + texts::seasonKeys() + ")");
             }
         }
     }
@@ -184,7 +189,7 @@ namespace {
 
 class Command {
   public:
-    Command(platform::FileSystem& files, const WriteFunction& write)
+    Command(switching::FileSystem& files, const WriteFunction& write)
         : files_(files), write_(write) {}
 
     void out(std::string_view text) const { write_(Stream::Output, text); }
@@ -194,24 +199,23 @@ class Command {
     // The program directory, full and ending with the separator, as the core expects it.
     Path programDirectory(const Options& options) const {
         if (!options.folder) {
-            return platform::directoryOf(files_.executablePath());
+            return switching::directoryOf(files_.executablePath());
         }
         Path directory;
         try {
             directory = platform::absolutePath(*options.folder);
-        } catch (const platform::IoError& failure) {
-            if (failure.code() == 2 || failure.code() == 3) {
+        } catch (const switching::FileError& failure) {
+            if (switching::isNotFound(failure.code())) {
                 throw Failure("Nie ma katalogu " + shown(*options.folder));
             }
-            throw Failure("Nie można otworzyć katalogu " + shown(*options.folder) + ": " +
-                          failure.what());
+            throw Failure(texts::fileError(failure, shown(*options.folder)));
         }
         if (!files_.isDirectory(directory)) {
             throw Failure((files_.exists(directory) ? shown(directory) + " nie jest katalogiem"
                                                     : "Nie ma katalogu " + shown(directory)));
         }
-        if (directory.back() != platform::kSeparator) {
-            directory += platform::kSeparator;
+        if (directory.back() != switching::kSeparator) {
+            directory += switching::kSeparator;
         }
         return directory;
     }
@@ -220,104 +224,46 @@ class Command {
         switching::FolderState state;
         try {
             state = switching::inspectFolder(files_, directory);
-        } catch (const platform::IoError& failure) {
-            throw Failure("Nie można odczytać katalogu " + shown(directory) + ": " +
-                          failure.what());
+        } catch (const switching::FileError& failure) {
+            throw Failure(texts::fileError(failure, shown(directory)));
         }
-        std::string text = "Katalog programu: " + shown(directory) + "\n";
-        text += "Aktywny zestaw (pora roku z pliku " + std::string(switching::kMarkerFile) + "):\n";
-        text += state.hasActive ? "  " + state.active.folder + ": " + state.active.season + "\n"
-                                : "  brak\n";
-        text += "Odłożone zestawy:\n";
-        for (const switching::SetState& set : state.parked) {
-            text += "  " + set.folder + ": " + set.season + "\n";
-        }
-        if (state.parked.empty()) {
-            text += "  brak\n";
-        }
-        if (state.problems.empty()) {
-            out(text + "Nie znaleziono problemów.\n");
-            return kDone;
-        }
-        text += "Problemy:\n";
-        for (const std::string& problem : state.problems) {
-            text += "  " + problem + ".\n";
-        }
-        out(text);
-        return kFailed;
+        out(stateText(shown(directory), state));
+        return state.problems.empty() && !state.switchRunning ? kDone : kFailed;
     }
 
     int switchTo(const Path& directory, std::string_view key) const {
-        std::string unknownSeason;
         const switching::SwapRequest request{
             .programDirectory = directory,
             .chosenKey = std::string(key),
             .rename = [this](const Path& from,
                              const Path& to) { return files_.renameFolder(from, to, nullptr); },
+            // The user named the season: that answers whether to make its set active when there
+            // is none. Every other question is refused, with what to fix.
             .confirm =
-                [&](const switching::Confirmation& confirmation) {
-                    if (confirmation.question == switching::Question::ActivateWithoutActiveSet) {
-                        // The user named the season: that is the answer.
-                        return true;
-                    }
-                    // Read under the swap's lock, so it is the value the swap has read.
-                    unknownSeason = switching::shownValue(
-                        files_,
-                        switching::readMarker(files_, directory + switching::activeMarkerPath()));
-                    return false;
+                [](const switching::Confirmation& confirmation) {
+                    return confirmation.question ==
+                           switching::Confirmation::Question::ActivateWithoutActiveSet;
                 },
-            .retryAdvice = "uruchom zmien ponownie",
         };
-        switching::SwapResult result;
-        try {
-            result = switching::switchSeason(files_, request);
-        } catch (const platform::IoError& failure) {
-            throw Failure(
-                switching::unreadableMarker(files_, switching::activeMarkerPath(), failure));
+        const switching::SwapResult result = switching::switchSeason(files_, request);
+        const std::string done = switchedText(result, key);
+        if (done.empty()) {
+            error(sentence(refusedText(result)));
+            return kFailed;
         }
-        const std::string active(switching::kActiveFolder);
-        switch (result.outcome) {
-            case switching::SwapOutcome::AlreadyActive:
-                out("Pora roku " + std::string(key) +
-                    " jest już aktywna: nic nie zostało zmienione.\n");
-                return kDone;
-            case switching::SwapOutcome::Declined:
-                error(unknownSeasonRefusal(unknownSeason));
-                return kFailed;
-            case switching::SwapOutcome::Activated:
-                out("W katalogu programu nie było aktywnego zestawu tekstur (folderu " + active +
-                    "), więc aktywny został zestaw z folderu " + shown(result.activated) + ".\n");
-                break;
-            case switching::SwapOutcome::Swapped:
-                out("Zmieniono nazwę folderu " + active + " na " + shown(result.parkedAs) + ".\n");
-                break;
-        }
-        out("Zmieniono nazwę folderu " + shown(result.activated) + " na " + active + ".\n");
-        out("Aktywna pora roku: " + std::string(key) + ".\n");
+        out(done);
         return kDone;
     }
 
   private:
-    // Why a set whose marker names no season is not parked from the console.
-    std::string unknownSeasonRefusal(const std::string& value) const {
-        const std::string marker = shown(switching::activeMarkerPath());
-        return "Plik " + marker + " podaje porę roku " + quoted(value) +
-               ", której nie ma wśród pór roku (" + std::string(kSeasonList) +
-               "). Obecny zestaw tekstur trafiłby do folderu " +
-               std::string(switching::kParkedPrefix) + value +
-               ", którego żadna pora roku nie wybierze, więc nic nie zostało zmienione. Popraw "
-               "ostatni wiersz pliku " +
-               marker + " albo zmień zestaw w oknie Zmieniacza.\n";
-    }
-
-    platform::FileSystem& files_;
+    switching::FileSystem& files_;
     const WriteFunction& write_;
 };
 
 }  // namespace
 
-int run(const std::vector<Path>& arguments, platform::FileSystem& files, const WriteFunction& write,
-        const TodayFunction& today) {
+int run(const std::vector<Path>& arguments, switching::FileSystem& files,
+        const WriteFunction& write, const TodayFunction& today) {
     try {
         const ParsedArguments parsed = parseArguments(arguments, files);
         if (!parsed.options) {
@@ -349,7 +295,7 @@ int run(const std::vector<Path>& arguments, platform::FileSystem& files, const W
                     std::string(season.key) + ".\n");
         return command.switchTo(directory, season.key);
     } catch (const std::exception& failure) {
-        write(Stream::Error, platform::failureReportText(failure.what()) + "\n");
+        write(Stream::Error, sentence(failure.what()));
     } catch (...) {
         write(Stream::Error, "Nieznany błąd.\n");
     }

@@ -27,7 +27,7 @@ struct Options {
     std::string seasonKey;  // Switch: a key of switching::kSeasons
     switching::Hemisphere hemisphere = switching::Hemisphere::Northern;  // Auto
     std::optional<std::chrono::year_month_day> date;                     // Auto: today when empty
-    std::optional<platform::Path> folder;                                // --katalog as given
+    std::optional<switching::Path> folder;                               // --katalog as given
 };
 
 struct ParsedArguments {
@@ -35,15 +35,15 @@ struct ParsedArguments {
     std::string error;  // what is wrong with the arguments, UTF-8, when options is empty
 };
 
-ParsedArguments parseArguments(const std::vector<platform::Path>& arguments,
-                               platform::FileSystem& files);
+ParsedArguments parseArguments(const std::vector<switching::Path>& arguments,
+                               switching::FileSystem& files);
 
 // Writes UTF-8 text, "\n" ending lines, to one of the two streams.
 using WriteFunction = std::function<void(platform::Stream stream, std::string_view utf8)>;
 using TodayFunction = std::function<std::chrono::year_month_day()>;
 
 // Runs the command the arguments name and returns its exit code; never throws.
-int run(const std::vector<platform::Path>& arguments, platform::FileSystem& files,
+int run(const std::vector<switching::Path>& arguments, switching::FileSystem& files,
         const WriteFunction& write, const TodayFunction& today);
 
 }  // namespace zmien

@@ -81,9 +81,9 @@ CopyHost& copyHost(int files) {
 
 void swapBackAndForth(benchmark::State& state) {
     SwapHost& host = swapHost(static_cast<int>(state.range(0)));
-    platform::FileSystem& files = platform::systemFileSystem();
+    switching::FileSystem& files = platform::systemFileSystem();
     const std::string directory = host.folder.root().string() + "/";
-    const auto rename = [&files](const platform::Path& from, const platform::Path& to) {
+    const auto rename = [&files](const switching::Path& from, const switching::Path& to) {
         return files.renameFolder(from, to, nullptr);
     };
     for (auto _ : state) {

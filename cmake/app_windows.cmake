@@ -1,5 +1,5 @@
 # Zmieniacz.exe: raw Win32, one static executable that imports system DLLs only.
-# Included by the root CMakeLists.txt when WIN32, after zmieniacz_core and zmieniacz_files.
+# Included by the root CMakeLists.txt when WIN32, after zmieniacz_switching and zmieniacz_files.
 
 # Every program linked from here on: no link time stamp in the PE header (and so the same
 # checksum), so that the same source gives the same bytes.
@@ -8,7 +8,7 @@ if(NOT MSVC)
 endif()
 
 add_library(zmieniacz_ui STATIC platform/ui_win32.cpp)
-target_link_libraries(zmieniacz_ui PUBLIC zmieniacz_files user32 gdi32 comctl32)
+target_link_libraries(zmieniacz_ui PUBLIC zmieniacz_window zmieniacz_files user32 gdi32 comctl32)
 zmieniacz_warnings(zmieniacz_ui)
 target_link_libraries(zmieniacz_files PUBLIC shell32)
 target_link_libraries(zmieniacz_console PUBLIC shell32)
@@ -41,7 +41,7 @@ foreach(program Zmieniacz zmien)
 endforeach()
 
 add_executable(Zmieniacz WIN32 app/main.cpp app/windows/Zmieniacz.rc)
-target_link_libraries(Zmieniacz PRIVATE zmieniacz_files zmieniacz_ui)
+target_link_libraries(Zmieniacz PRIVATE zmieniacz_window zmieniacz_files zmieniacz_ui)
 zmieniacz_warnings(Zmieniacz)
 set_target_properties(Zmieniacz PROPERTIES
   OUTPUT_NAME Zmieniacz
@@ -62,7 +62,7 @@ target_link_libraries(zmien PRIVATE zmien_command)
 zmieniacz_warnings(zmien)
 set_target_properties(zmien PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
-set(zmieniacz_windows_targets zmieniacz_core zmieniacz_files zmieniacz_ui Zmieniacz
+set(zmieniacz_windows_targets zmieniacz_switching zmieniacz_texts zmieniacz_window zmieniacz_files zmieniacz_ui Zmieniacz
                               zmieniacz_console zmien_command zmien)
 if(MSVC)
   # Static run-time, GUI subsystem with the console entry point (app/main.cpp has main()),
@@ -110,7 +110,7 @@ endif()
 # A tool of the window tests, never shipped: the form with a given status text, or the message box
 # of a folder's state, to compare the real window with (tests/e2e/status_sample.cpp).
 add_executable(status_sample WIN32 tests/e2e/status_sample.cpp)
-target_link_libraries(status_sample PRIVATE zmieniacz_files zmieniacz_ui)
+target_link_libraries(status_sample PRIVATE zmieniacz_window zmieniacz_files zmieniacz_ui)
 zmieniacz_warnings(status_sample)
 set_target_properties(status_sample PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 target_link_options(status_sample PRIVATE -static -static-libgcc -static-libstdc++)

@@ -16,7 +16,7 @@ bool restrictLibrarySearch();
 
 // The arguments after the program's name, in native text (wide on Windows, read from the
 // process's command line rather than from argv, which holds only the code page's characters).
-std::vector<Path> commandLineArguments(int argc, char** argv);
+std::vector<switching::Path> commandLineArguments(int argc, char** argv);
 
 enum class Stream { Output, Error };
 

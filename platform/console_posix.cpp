@@ -11,8 +11,8 @@ bool restrictLibrarySearch() {
     return true;
 }
 
-std::vector<Path> commandLineArguments(int argc, char** argv) {
-    return std::vector<Path>(argv + (argc > 0 ? 1 : 0), argv + argc);
+std::vector<switching::Path> commandLineArguments(int argc, char** argv) {
+    return std::vector<switching::Path>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
 void write(Stream stream, std::string_view utf8) {

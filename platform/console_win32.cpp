@@ -33,13 +33,13 @@ bool restrictLibrarySearch() {
     return narrowDllSearch(error) != DllSearch::Unchanged;
 }
 
-std::vector<Path> commandLineArguments(int, char**) {
+std::vector<switching::Path> commandLineArguments(int, char**) {
     int count = 0;
     wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
     if (arguments == nullptr) {
         return {};
     }
-    std::vector<Path> result(arguments + (count > 0 ? 1 : 0), arguments + count);
+    std::vector<switching::Path> result(arguments + (count > 0 ? 1 : 0), arguments + count);
     LocalFree(arguments);
     return result;
 }

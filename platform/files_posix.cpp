@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -16,29 +18,28 @@
 namespace platform {
 namespace {
 
-// The codes the failure report knows; other errno values keep their own number.
-int ioCodeFromErrno(int error) {
-    switch (error) {
-        case ENOENT:
-            return 2;
-        case ENOTDIR:
-        case ENAMETOOLONG:
-            return 3;
-        case EMFILE:
-        case ENFILE:
-            return 4;
-        case EACCES:
-        case EPERM:
-        case EISDIR:
-            return 5;
-        default:
-            return error;
-    }
+using switching::FileError;
+using switching::FileOperation;
+using switching::FileSystem;
+using switching::FolderLock;
+using switching::InputFile;
+using switching::NativeWindow;
+using switching::Path;
+using switching::RenameResult;
+
+// Call right after the failing call, before anything can change errno.
+[[noreturn]] void fail(FileOperation operation, const Path& path, int error) {
+    throw FileError(operation, path, {error, std::generic_category()}, std::strerror(error));
+}
+
+[[noreturn]] void refuseNotARegularFile(const Path& path) {
+    const std::error_code code = switching::FileCondition::NotARegularFile;
+    throw FileError(FileOperation::ReadMarker, path, code, code.message());
 }
 
 class PosixInputFile final : public InputFile {
   public:
-    explicit PosixInputFile(int fd) : fd_(fd) {}
+    PosixInputFile(int fd, Path path) : fd_(fd), path_(std::move(path)) {}
     ~PosixInputFile() override { ::close(fd_); }
     PosixInputFile(const PosixInputFile&) = delete;
     PosixInputFile& operator=(const PosixInputFile&) = delete;
@@ -51,13 +52,14 @@ class PosixInputFile final : public InputFile {
             }
             const int error = errno;
             if (error != EINTR) {
-                throw IoError(ioCodeFromErrno(error));
+                fail(FileOperation::ReadMarker, path_, error);
             }
         }
     }
 
   private:
     int fd_;
+    Path path_;
 };
 
 class Directory {
@@ -90,7 +92,7 @@ class PosixFileSystem final : public FileSystem {
         for (;;) {
             ssize_t got = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
             if (got < 0) {
-                throw IoError(ioCodeFromErrno(errno));
+                fail(FileOperation::FindExecutable, "/proc/self/exe", errno);
             }
             if (static_cast<std::size_t>(got) < buffer.size()) {
                 return Path(buffer.data(), static_cast<std::size_t>(got));
@@ -112,7 +114,7 @@ class PosixFileSystem final : public FileSystem {
     std::vector<Path> listFolder(const Path& directory) override {
         DIR* opened = ::opendir(directory.c_str());
         if (opened == nullptr) {
-            throw IoError(ioCodeFromErrno(errno));
+            fail(FileOperation::ListFolder, directory, errno);
         }
         const Directory folder(opened);
         std::vector<Path> names;
@@ -122,7 +124,7 @@ class PosixFileSystem final : public FileSystem {
             const dirent* entry = ::readdir(folder.get());
             if (entry == nullptr) {
                 if (errno != 0) {
-                    throw IoError(ioCodeFromErrno(errno));
+                    fail(FileOperation::ListFolder, directory, errno);
                 }
                 return names;
             }
@@ -137,20 +139,20 @@ class PosixFileSystem final : public FileSystem {
         // A pipe or a device is never opened: opening or reading one can wait forever.
         struct stat info {};
         if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-            throw notARegularFile(path);
+            refuseNotARegularFile(path);
         }
         // Non-blocking, and checked again on the descriptor: a pipe put in the file's place
         // after the check above must not block either.
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         if (fd < 0) {
-            throw IoError(ioCodeFromErrno(errno));
+            fail(FileOperation::ReadMarker, path, errno);
         }
-        auto file = std::make_unique<PosixInputFile>(fd);
+        auto file = std::make_unique<PosixInputFile>(fd, path);
         if (::fstat(fd, &info) != 0) {
-            throw IoError(ioCodeFromErrno(errno));
+            fail(FileOperation::ReadMarker, path, errno);
         }
         if (!S_ISREG(info.st_mode)) {
-            throw notARegularFile(path);
+            refuseNotARegularFile(path);
         }
         return file;
     }
@@ -171,9 +173,10 @@ class PosixFileSystem final : public FileSystem {
             }
         }
         if (rc == 0) {
-            return {RenameResult::Status::Done, {}};
+            return {RenameResult::Status::Done, {}, {}};
         }
         return {error == EEXIST ? RenameResult::Status::TargetExists : RenameResult::Status::Failed,
+                {error, std::generic_category()},
                 std::strerror(error)};
     }
 
@@ -182,7 +185,7 @@ class PosixFileSystem final : public FileSystem {
     std::unique_ptr<FolderLock> lockFolder(const Path& directory) override {
         const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {
-            throw IoError(ioCodeFromErrno(errno));
+            fail(FileOperation::LockFolder, directory, errno);
         }
         auto lock = std::make_unique<PosixFolderLock>(fd);
         // flock, not fcntl: its locks belong to the open descriptor, so two swaps conflict even
@@ -193,7 +196,7 @@ class PosixFileSystem final : public FileSystem {
                 return nullptr;
             }
             if (error != EINTR) {
-                throw IoError(ioCodeFromErrno(error));
+                fail(FileOperation::LockFolder, directory, error);
             }
         }
         return lock;
@@ -209,7 +212,7 @@ class PosixFileSystem final : public FileSystem {
 Path absolutePath(const Path& path) {
     char* resolved = ::realpath(path.c_str(), nullptr);
     if (resolved == nullptr) {
-        throw IoError(ioCodeFromErrno(errno));
+        fail(FileOperation::ResolveFolder, path, errno);
     }
     Path full(resolved);
     ::free(resolved);

@@ -15,6 +15,15 @@
 namespace platform {
 namespace {
 
+using switching::FileError;
+using switching::FileOperation;
+using switching::FileSystem;
+using switching::FolderLock;
+using switching::InputFile;
+using switching::NativeWindow;
+using switching::Path;
+using switching::RenameResult;
+
 // The shell's pre-Win32 codes; they overlap winerror.h values without sharing their meaning.
 constexpr int kShellDestinationIsFile = 0x7E;    // DE_FLDDESTISFILE
 constexpr int kShellDestinationIsFolder = 0x80;  // DE_FILEDESTISFLD
@@ -115,6 +124,17 @@ std::string systemMessage(int code) {
     return narrow(message);
 }
 
+// Call with GetLastError() read right after the failing call.
+[[noreturn]] void fail(FileOperation operation, const Path& path, DWORD error) {
+    const int code = static_cast<int>(error);
+    throw FileError(operation, path, {code, switching::win32Category()}, systemMessage(code));
+}
+
+[[noreturn]] void refuseNotARegularFile(const Path& path) {
+    const std::error_code code = switching::FileCondition::NotARegularFile;
+    throw FileError(FileOperation::ReadMarker, path, code, code.message());
+}
+
 std::string renameFailureReason(int code) {
     if (code == kShellCancelled || code == ERROR_CANCELLED) {
         return "operacja przerwana przez użytkownika";
@@ -123,6 +143,13 @@ std::string renameFailureReason(int code) {
         return "błąd powłoki " + hexCode(code);
     }
     return systemMessage(code);
+}
+
+// The shell's own codes are no Win32 codes; only the latter are given the Win32 category.
+RenameResult shellAnswer(RenameResult::Status status, int code) {
+    const std::error_code systemCode =
+        isShellCode(code) ? std::error_code{} : std::error_code{code, switching::win32Category()};
+    return {status, systemCode, renameFailureReason(code)};
 }
 
 // A one-item list for SHFILEOPSTRUCTW: the path followed by two NULs.
@@ -153,19 +180,20 @@ class Handle {
 
 class Win32InputFile final : public InputFile {
   public:
-    explicit Win32InputFile(Handle handle) : handle_(std::move(handle)) {}
+    Win32InputFile(Handle handle, Path path) : handle_(std::move(handle)), path_(std::move(path)) {}
 
     std::size_t read(char* buffer, std::size_t size) override {
         const DWORD wanted = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
         DWORD got = 0;
         if (!ReadFile(handle_.get(), buffer, wanted, &got, nullptr)) {
-            throw IoError(static_cast<int>(GetLastError()));
+            fail(FileOperation::ReadMarker, path_, GetLastError());
         }
         return got;
     }
 
   private:
     Handle handle_;
+    Path path_;
 };
 
 // A named mutex exists as long as one process holds a handle to it, so its existence is the
@@ -220,7 +248,7 @@ class Win32FileSystem final : public FileSystem {
             const DWORD size = static_cast<DWORD>(buffer.size());
             const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), size);
             if (length == 0) {
-                throw IoError(static_cast<int>(GetLastError()));
+                fail(FileOperation::FindExecutable, {}, GetLastError());
             }
             // A full buffer means the name was cut off (XP does not even say so).
             if (length < size) {
@@ -255,7 +283,7 @@ class Win32FileSystem final : public FileSystem {
             if (error == ERROR_FILE_NOT_FOUND) {
                 return {};
             }
-            throw IoError(static_cast<int>(error));
+            fail(FileOperation::ListFolder, directory, error);
         }
         const FindHandle search(first);
         std::vector<Path> names;
@@ -267,7 +295,7 @@ class Win32FileSystem final : public FileSystem {
         } while (FindNextFileW(search.get(), &found));
         const DWORD error = GetLastError();
         if (error != ERROR_NO_MORE_FILES) {
-            throw IoError(static_cast<int>(error));
+            fail(FileOperation::ListFolder, directory, error);
         }
         return names;
     }
@@ -276,13 +304,13 @@ class Win32FileSystem final : public FileSystem {
         // A folder is refused in the same words as a pipe or a device below, rather than with
         // the access-denied code CreateFileW gives for it.
         if (isDirectory(path)) {
-            throw notARegularFile(narrow(path));
+            refuseNotARegularFile(path);
         }
         const HANDLE opened =
             CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (opened == INVALID_HANDLE_VALUE) {
-            throw IoError(static_cast<int>(GetLastError()));
+            fail(FileOperation::ReadMarker, path, GetLastError());
         }
         Handle handle(opened);  // closed on every path from here, a failed allocation included
         // Reading a pipe or a console can wait forever; only a file on a disk is read.
@@ -290,9 +318,9 @@ class Win32FileSystem final : public FileSystem {
         if (GetFileType(handle.get()) != FILE_TYPE_DISK ||
             (GetFileInformationByHandle(handle.get(), &information) &&
              (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))) {
-            throw notARegularFile(narrow(path));
+            refuseNotARegularFile(path);
         }
-        return std::make_unique<Win32InputFile>(std::move(handle));
+        return std::make_unique<Win32InputFile>(std::move(handle), path);
     }
 
     RenameResult renameFolder(const Path& from, const Path& to, NativeWindow owner) override {
@@ -309,21 +337,21 @@ class Win32FileSystem final : public FileSystem {
         const int result = SHFileOperationW(&operation);
 
         if (operation.fAnyOperationsAborted) {
-            return {RenameResult::Status::Failed, renameFailureReason(ERROR_CANCELLED)};
+            return shellAnswer(RenameResult::Status::Cancelled, ERROR_CANCELLED);
         }
         if (result == 0) {
-            return {RenameResult::Status::Done, {}};
+            return {RenameResult::Status::Done, {}, {}};
         }
         // 0xB7 is ERROR_ALREADY_EXISTS and also the shell's "path too long"; only the disk can
         // tell them apart, and retrying under another name would not end for the latter.
         if (meansDestinationExists(result) && exists(to)) {
-            return {RenameResult::Status::TargetExists, renameFailureReason(result)};
+            return shellAnswer(RenameResult::Status::TargetExists, result);
         }
         // What Windows answers while another program has a file of the folder open.
         if (result == ERROR_ACCESS_DENIED || result == ERROR_SHARING_VIOLATION) {
-            return {RenameResult::Status::InUse, renameFailureReason(result)};
+            return shellAnswer(RenameResult::Status::InUse, result);
         }
-        return {RenameResult::Status::Failed, renameFailureReason(result)};
+        return shellAnswer(RenameResult::Status::Failed, result);
     }
 
     // The shell's file operation takes no path of MAX_PATH characters or more.
@@ -334,7 +362,7 @@ class Win32FileSystem final : public FileSystem {
         const HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
         const DWORD error = GetLastError();
         if (mutex == nullptr) {
-            throw IoError(static_cast<int>(error));
+            fail(FileOperation::LockFolder, directory, error);
         }
         Handle handle(mutex);
         if (error == ERROR_ALREADY_EXISTS) {
@@ -359,7 +387,7 @@ Path absolutePath(const Path& path) {
         const DWORD length =
             GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
         if (length == 0) {
-            throw IoError(static_cast<int>(GetLastError()));
+            fail(FileOperation::ResolveFolder, path, GetLastError());
         }
         if (length < full.size()) {
             return Path(full.data(), length);

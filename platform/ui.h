@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/files.h"
+#include "switching/file_system.h"
 
 namespace platform {
 
@@ -62,7 +62,7 @@ class Form {
     virtual void setText(std::size_t control, std::string_view text) = 0;
     // Closing the main form ends the message loop.
     virtual void close() = 0;
-    virtual NativeWindow handle() const = 0;
+    virtual switching::NativeWindow handle() const = 0;
 };
 
 enum class MessageIcon { Information, Error };

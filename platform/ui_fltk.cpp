@@ -2,6 +2,7 @@
 // common dialogs as message boxes.
 
 // Ours first: FLTK's headers bring in Xlib, whose macros (Status) would break them.
+#include "platform/files.h"
 #include "platform/ui.h"
 
 #include <FL/Fl.H>
@@ -219,7 +220,7 @@ class FltkForm final : public Form {
     void setEnabled(std::size_t control, bool enabled) override;
     void setText(std::size_t control, std::string_view text) override;
     void close() override { window_.hide(); }
-    NativeWindow handle() const override {
+    switching::NativeWindow handle() const override {
         return static_cast<Fl_Window*>(const_cast<FormWindow*>(&window_));
     }
 
@@ -300,7 +301,8 @@ class FltkApplication final : public Application {
     // Computed once: the failure report needs the title, and it must not fail itself.
     static std::string programTitle() {
         try {
-            return defaultApplicationTitle(fileNameOf(systemFileSystem().executablePath()));
+            return defaultApplicationTitle(
+                switching::fileNameOf(systemFileSystem().executablePath()));
         } catch (const std::exception&) {
             return defaultApplicationTitle(program_invocation_short_name);
         }

@@ -266,7 +266,7 @@ class Win32Form final : public Form {
             DestroyWindow(window_.get());
         }
     }
-    NativeWindow handle() const override { return window_.get(); }
+    switching::NativeWindow handle() const override { return window_.get(); }
 
     HWND window() const { return window_.get(); }
     void show();
@@ -553,8 +553,9 @@ LRESULT Win32Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) noe
 
 Win32Application::Win32Application() : instance_(GetModuleHandleW(nullptr)) {
     try {
-        FileSystem& files = systemFileSystem();
-        title_ = defaultApplicationTitle(files.toUtf8(fileNameOf(files.executablePath())));
+        switching::FileSystem& files = systemFileSystem();
+        title_ =
+            defaultApplicationTitle(files.toUtf8(switching::fileNameOf(files.executablePath())));
         wideTitle_ = widen(title_);
     } catch (const std::exception&) {
         // Without a title the message boxes show the system's default caption.

@@ -1,31 +1,67 @@
 // What lies in a program directory: the active set, the parked sets and what is wrong with them.
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+#include "switching/file_system.h"
+#include "switching/marker.h"
 
 namespace switching {
 
 struct SetState {
-    std::string folder;  // the folder's name in the program directory, UTF-8
-    // What its marker says, UTF-8: a season key, another value in „”, or why there is none.
-    std::string season;
+    std::string folder{};  // the folder's name in the program directory, UTF-8
+    MarkerReading marker{};
+};
+
+// One thing wrong in the program directory. Names and values are UTF-8, as messages show them.
+struct StateProblem {
+    enum class Kind {
+        NoActiveSet,          // no "textures"
+        ActiveIsNotAFolder,   // folder: the item called "textures"
+        MarkerMissing,        // folder
+        MarkerUnreadable,     // folder, marker, error
+        UnusableMarkerValue,  // folder, marker, value
+        UnknownSeason,        // folder, marker, value: a usable value that is no season
+        WrongFolderName,      // folder, season (its marker's key), expected: the folder it
+                              // would be chosen from
+        SeveralFolders,       // season, folders: every folder that holds that season's set
+        Unreachable,          // folder: a "textures..." folder no option chooses; season and
+                              // expected when its marker names one
+    };
+    Kind kind{};
+    std::string folder{};
+    std::string marker{};  // the marker's path in the program directory
+    std::string value{};
+    std::string season{};
+    std::string expected{};
+    std::vector<std::string> folders{};
+    std::optional<FileError> error{};
 };
 
 struct FolderState {
+    // Another swap held the folder longer than the look waited: nothing else is filled in,
+    // since the folders were moving.
+    bool switchRunning = false;
     bool hasActive = false;
     SetState active;               // when hasActive
     std::vector<SetState> parked;  // the "textures_*" folders, by name
-    // Every problem found, one Polish sentence each, without a final ".": no active set; a marker
-    // missing, unreadable or naming no season; a parked folder whose name is not its marker's
-    // season; more than one folder for one season.
-    std::vector<std::string> problems;
+    std::vector<StateProblem> problems;
 };
 
-// Reads every set's marker; renames and writes nothing. Names are compared as the file system
-// compares them. Throws platform::IoError when the directory cannot be listed.
-FolderState inspectFolder(platform::FileSystem& files, const platform::Path& programDirectory);
+// How long a look at the folder waits for a running swap.
+inline constexpr std::chrono::milliseconds kStatePatience{1000};
+
+// Reads every set's marker under the folder's lock, so that a running swap cannot make whole
+// sets look broken; renames and writes nothing. Names are compared as the file system compares
+// them. Throws FileError when the directory cannot be locked or listed.
+FolderState inspectFolder(FileSystem& files, const Path& programDirectory,
+                          std::chrono::milliseconds patience = kStatePatience);
+
+// The seasons that have a set in the directory: a "textures_<key>" folder, or the active set
+// whose marker names the season.
+std::vector<const Season*> seasonsWithASet(const FolderState& state, bool ignoreCase);
 
 }  // namespace switching

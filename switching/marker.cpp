@@ -248,7 +248,7 @@ std::size_t MarkerParser::feedBytewise(std::string_view chunk) {
     return at;
 }
 
-MarkerValue readMarker(platform::FileSystem& files, const platform::Path& path) {
+MarkerValue readMarker(FileSystem& files, const Path& path) {
     const auto file = files.openForReading(path);
     MarkerParser parser;
     std::array<char, 64 * 1024> buffer;
@@ -262,28 +262,60 @@ MarkerValue readMarker(platform::FileSystem& files, const platform::Path& path) 
     return parser.result();
 }
 
-std::string unreadableMarker(platform::FileSystem& files, const platform::Path& markerName,
-                             const platform::IoError& error) {
-    const std::string reason = error.what();
-    if (reason != platform::ioErrorMessage(error.code())) {
-        return reason;
+bool isNotFound(const std::error_code& code) {
+    if (code.category() == win32Category()) {
+        // ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND
+        return code.value() == 2 || code.value() == 3;
     }
-    return "Nie można odczytać pliku " + files.toUtf8(markerName) + ": " + reason;
+    return code == std::errc::no_such_file_or_directory;
 }
 
-bool isUsableMarkerValue(platform::FileSystem& files, const MarkerValue& marker) {
+bool isUsableMarkerValue(FileSystem& files, const MarkerValue& marker) {
     // An over-long value is refused before it is converted or tried as a name.
     if (marker.truncated || !isUsableSeasonName(std::string_view(marker.text))) {
         return false;
     }
-    const platform::Path name = files.fromMarkerBytes(marker.text);
-    return isUsableSeasonName(std::basic_string_view<platform::PathChar>(name));
+    const Path name = files.fromMarkerBytes(marker.text);
+    return isUsableSeasonName(std::basic_string_view<PathChar>(name));
 }
 
-std::string shownValue(platform::FileSystem& files, const MarkerValue& marker) {
+std::string shownValue(FileSystem& files, const MarkerValue& marker) {
     const std::string text = files.toUtf8(files.fromMarkerBytes(printableValue(marker.text)));
     const std::string shown = shortenedText(text, kShownValueCharacters);
     return marker.truncated && !shown.ends_with("…") ? shown + "…" : shown;
+}
+
+Path markerPathIn(const Path& name) {
+    Path path = name;
+    path += kSeparator;
+    path += asciiPath(kMarkerFile);
+    return path;
+}
+
+MarkerReading readSetMarker(FileSystem& files, const Path& folder) {
+    MarkerReading reading;
+    MarkerValue marker;
+    try {
+        Path path = folder;
+        path += kSeparator;
+        marker = readMarker(files, path + asciiPath(kMarkerFile));
+    } catch (const FileError& error) {
+        reading.kind = isNotFound(error.code()) ? MarkerReading::Kind::Missing
+                                                : MarkerReading::Kind::Unreadable;
+        if (reading.kind == MarkerReading::Kind::Unreadable) {
+            reading.error = error;
+        }
+        return reading;
+    }
+    reading.value = shownValue(files, marker);
+    if (!isUsableMarkerValue(files, marker)) {
+        reading.kind = MarkerReading::Kind::Unusable;
+        return reading;
+    }
+    reading.season = seasonOfKey(marker.text, files.namesIgnoreCase());
+    reading.kind =
+        reading.season != nullptr ? MarkerReading::Kind::Season : MarkerReading::Kind::OtherValue;
+    return reading;
 }
 
 }  // namespace switching

@@ -4,10 +4,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "platform/files.h"
+#include "switching/file_system.h"
+#include "switching/seasons.h"
 
 namespace switching {
 
@@ -17,7 +19,7 @@ namespace switching {
 inline constexpr std::size_t kMaxMarkerValueBytes = 1024;
 
 struct MarkerValue {
-    std::string text;  // at most kMaxMarkerValueBytes bytes
+    std::string text{};  // at most kMaxMarkerValueBytes bytes
     // The line's text was longer than kMaxMarkerValueBytes; text holds its beginning.
     bool truncated = false;
 
@@ -65,22 +67,42 @@ class MarkerParser {
     static constexpr std::size_t kNotAtFileStart = SIZE_MAX;
 };
 
-// Reads the value of the marker file at path. Throws platform::IoError.
-MarkerValue readMarker(platform::FileSystem& files, const platform::Path& path);
+// Reads the value of the marker file at path. Throws FileError.
+MarkerValue readMarker(FileSystem& files, const Path& path);
 
-// The user's text for a marker at markerName (relative to the program directory) that could not
-// be read: the error's own words when they name the file, else the file with the system's words.
-std::string unreadableMarker(platform::FileSystem& files, const platform::Path& markerName,
-                             const platform::IoError& error);
+// Whether a failure to open a file means that it is not there.
+bool isNotFound(const std::error_code& code);
 
 // Whether the value can end a folder name, both as its bytes and as the name they become (see
 // isUsableSeasonName); an over-long value never can.
-bool isUsableMarkerValue(platform::FileSystem& files, const MarkerValue& marker);
+bool isUsableMarkerValue(FileSystem& files, const MarkerValue& marker);
 
 // How many characters of a marker value a message shows.
 inline constexpr std::size_t kShownValueCharacters = 64;
 
 // A marker value as messages show it, UTF-8: control bytes as "?", cut to kShownValueCharacters.
-std::string shownValue(platform::FileSystem& files, const MarkerValue& marker);
+std::string shownValue(FileSystem& files, const MarkerValue& marker);
+
+// What a set's marker says.
+struct MarkerReading {
+    enum class Kind {
+        Season,      // a season key (season), value as written
+        OtherValue,  // a usable value that is no season key
+        Unusable,    // a value no folder name may end with
+        Missing,     // no marker file
+        Unreadable,  // error says why
+    };
+    Kind kind = Kind::Missing;
+    std::string value{};               // Season, OtherValue, Unusable: as messages show it
+    const Season* season = nullptr;    // Season
+    std::optional<FileError> error{};  // Unreadable
+};
+
+// Reads the marker of the set in folder (a full path, without a final separator). Names are
+// compared as the file system compares them.
+MarkerReading readSetMarker(FileSystem& files, const Path& folder);
+
+// The marker's path inside a set folder named name: "name/!dontremove.txt".
+Path markerPathIn(const Path& name);
 
 }  // namespace switching

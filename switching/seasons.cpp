@@ -4,10 +4,10 @@
 
 namespace switching {
 
-platform::Path activeMarkerPath() {
-    platform::Path path = platform::asciiPath(kActiveFolder);
-    path += platform::kSeparator;
-    path += platform::asciiPath(kMarkerFile);
+switching::Path activeMarkerPath() {
+    switching::Path path = switching::asciiPath(kActiveFolder);
+    path += switching::kSeparator;
+    path += switching::asciiPath(kMarkerFile);
     return path;
 }
 

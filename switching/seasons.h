@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "platform/files.h"
+#include "switching/file_system.h"
 
 namespace switching {
 
@@ -26,7 +26,7 @@ inline constexpr std::string_view kParkedPrefix = "textures_";
 inline constexpr std::string_view kMarkerFile = "!dontremove.txt";
 
 // Where the active set's marker lies, relative to the program directory.
-platform::Path activeMarkerPath();
+switching::Path activeMarkerPath();
 
 // The row whose key is value, compared as the file system compares names; null for none.
 const Season* seasonOfKey(std::string_view value, bool ignoreCase);

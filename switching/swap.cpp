@@ -1,30 +1,27 @@
 #include "switching/swap.h"
 
 #include <limits>
-#include <optional>
 
-#include "switching/marker.h"
 #include "switching/season_name.h"
 #include "switching/seasons.h"
 
 namespace switching {
 namespace {
 
-using platform::Path;
-using platform::RenameResult;
-
 // How much of a folder name made of a marker value a message shows.
 constexpr std::size_t kShownNameCharacters = kParkedPrefix.size() + kShownValueCharacters + 8;
 
-// The refusal of a marker value that cannot end a folder name.
-SwapError unusableMarkerValue(platform::FileSystem& files, const MarkerValue& marker) {
-    return SwapError("Plik " + files.toUtf8(activeMarkerPath()) +
-                     " podaje nieprawidłową porę roku: „" + shownValue(files, marker) + "”");
-}
+// Thrown inside the swap to end it with nothing renamed; switchSeason returns it as data.
+struct Refused {
+    Refusal refusal;
+};
+struct Failed {
+    SwapFailure failure;
+};
 
 class Swap {
   public:
-    Swap(platform::FileSystem& files, const SwapRequest& request)
+    Swap(FileSystem& files, const SwapRequest& request)
         : files_(files), request_(request), directory_(request.programDirectory) {}
 
     Path inDirectory(const Path& name) const { return directory_ + name; }
@@ -32,59 +29,52 @@ class Swap {
     std::string shownName(const Path& name) const {
         return shortenedText(files_.toUtf8(name), kShownNameCharacters);
     }
+    std::string directory() const { return shown(directory_); }
+    FileSystem& files() const { return files_; }
+    const SwapRequest& request() const { return request_; }
 
-    // How a rename ended on disk.
-    struct Moved {
-        RenameResult result;  // done only when the folder lies at the target
-        // Set when the folder lies under neither name: where it is, or empty when unknown.
-        std::optional<Path> strandedAt;
-    };
+    [[noreturn]] void refuse(Refusal refusal) const {
+        refusal.directory = directory();
+        throw Refused{std::move(refusal)};
+    }
 
     // The shell may report success after the user cancelled, or after it gave the folder another
     // name because the target was taken, so a rename counts only once the disk shows it. A folder
     // that landed under another name is moved back, since that name would not match its marker.
-    Moved renameChecked(const Path& from, const Path& to) {
+    // Returns the failure, or nothing when the folder lies at `to`.
+    std::optional<RenameFailure> renameChecked(const Path& fromName, const Path& toName) {
+        const Path from = inDirectory(fromName);
+        const Path to = inDirectory(toName);
+        RenameFailure failure;
+        failure.fromName = shownName(fromName);
+        failure.toName = shownName(toName);
+        failure.rightPath = shown(from);
         const Path collided = firstFreeCollisionName(to);
-        const RenameResult result = request_.rename(from, to);
-        if (!result.done() || liesAt(to, from)) {
-            return {result, {}};
+        failure.result = request_.rename(from, to);
+        if (failure.result.done() && liesAt(to, from)) {
+            return std::nullopt;
+        }
+        if (!failure.result.done()) {
+            return failure;
         }
         if (files_.exists(from)) {
-            return {{RenameResult::Status::Failed, "folder nie został przeniesiony"}, {}};
+            failure.kind = RenameFailure::Kind::NotMoved;
+            return failure;
         }
         if (!liesAt(collided, from)) {
-            return {{RenameResult::Status::Failed, "system przeniósł folder pod nieznaną nazwę"},
-                    Path{}};
+            failure.kind = RenameFailure::Kind::MovedElsewhere;
+            failure.strandedAt = std::string();
+            return failure;
         }
-        const std::string renamed =
-            "system nadał folderowi nazwę " + shown(platform::fileNameOf(collided));
-        const RenameResult back = request_.rename(collided, from);
-        if (back.done() && liesAt(from, collided)) {
-            return {{RenameResult::Status::Failed, renamed + ", cofnięto to"}, {}};
+        failure.shellName = shown(fileNameOf(collided));
+        failure.undo = request_.rename(collided, from);
+        if (failure.undo.done() && liesAt(from, collided)) {
+            failure.kind = RenameFailure::Kind::RenamedByShell;
+            return failure;
         }
-        const std::string reason = back.done() ? "folder nie został przeniesiony" : back.reason;
-        return {{RenameResult::Status::Failed,
-                 renamed + " i nie udało się tego cofnąć (" + reason + ")"},
-                files_.isDirectory(collided) ? collided : Path{}};
-    }
-
-    // What the user has to do about a folder stranded under a name that is not rightName.
-    std::string manualFix(const Path& strandedAt, const Path& rightName) const {
-        if (strandedAt.empty()) {
-            return "Znajdź go w katalogu " + shown(directory_) + " i zmień ręcznie jego nazwę na " +
-                   shown(platform::fileNameOf(rightName));
-        }
-        return "Zmień ręcznie nazwę folderu " + shown(strandedAt) + " na " + shown(rightName);
-    }
-
-    // Windows will not move a folder while the host has one of its files open; the shell has
-    // said so in its own window, this says what to do about it.
-    std::string inUseAdvice(const RenameResult& result) const {
-        if (result.status != RenameResult::Status::InUse) {
-            return {};
-        }
-        return ". Pliki tego zestawu są otwarte w innym programie: zamknij symulator i " +
-               request_.retryAdvice;
+        failure.kind = RenameFailure::Kind::ShellNameNotUndone;
+        failure.strandedAt = files_.isDirectory(collided) ? shown(collided) : std::string();
+        return failure;
     }
 
     // The shell cannot take a path of MAX_PATH characters or more, and its codes for that are
@@ -95,58 +85,29 @@ class Swap {
         if (directory_.size() + name.size() <= longest) {
             return;
         }
-        std::string message = "Ścieżka katalogu programu " + shown(directory_) +
-                              " jest za długa (" + std::to_string(directory_.size()) +
-                              " znaków): " + shownName(name) + " miałby w nim ścieżkę długości " +
-                              std::to_string(directory_.size() + name.size()) +
-                              " znaków, a system pozwala najwyżej na " + std::to_string(longest);
-        if (name.size() < longest) {
-            message +=
-                ". Przenieś program razem z folderami tekstur do katalogu, którego ścieżka "
-                "ma najwyżej " +
-                std::to_string(longest - name.size()) + " znaków";
-        }
-        throw SwapError(message);
-    }
-
-    // Parks the active set under the first free name of parkedName, " (2)", " (3)", ...
-    Path park(const Path& active, const Path& parkedName) {
-        for (unsigned number = 1;; ++number) {
-            const Path candidate = collisionName(parkedName, number);
-            const Path target = inDirectory(candidate);
-            if (files_.exists(target)) {
-                continue;
-            }
-            requireShortEnough(candidate);
-            const Moved moved = renameChecked(active, target);
-            if (moved.result.done()) {
-                return candidate;
-            }
-            // Taken between the check and the rename: try the next number. A shell that calls a
-            // free name taken would otherwise be asked forever.
-            if (moved.result.status == RenameResult::Status::TargetExists &&
-                files_.exists(target) && number < std::numeric_limits<unsigned>::max()) {
-                continue;
-            }
-            const std::string failure = "Nie udało się zmienić nazwy folderu textures na " +
-                                        shownName(candidate) + ": " + moved.result.reason;
-            if (moved.strandedAt) {
-                throw SwapError(failure + ". " + manualFix(*moved.strandedAt, active) +
-                                inUseAdvice(moved.result));
-            }
-            throw SwapError(failure + ". Nic nie zostało zmienione" + inUseAdvice(moved.result));
-        }
+        refuse({.kind = Refusal::Kind::PathTooLong,
+                .folder = shownName(name),
+                .directoryLength = directory_.size(),
+                .pathLength = directory_.size() + name.size(),
+                .longest = longest});
     }
 
     // With no one to ask, nothing is renamed that needed asking.
-    bool confirmed(Question question, const std::string& text, bool yesIsDefault) const {
-        return request_.confirm && request_.confirm({question, text, yesIsDefault});
+    bool confirmed(Confirmation confirmation) {
+        confirmation.directory = directory();
+        confirmation.chosenKey = request_.chosenKey;
+        if (request_.confirm && request_.confirm(confirmation)) {
+            return true;
+        }
+        declined_ = std::move(confirmation);
+        return false;
     }
 
-  private:
-    // Whether the folder that was at oldName now lies at name.
-    bool liesAt(const Path& name, const Path& oldName) {
-        return files_.isDirectory(name) && !files_.exists(oldName);
+    SwapResult declined() {
+        SwapResult result;
+        result.outcome = SwapResult::Outcome::Declined;
+        result.declined = std::move(declined_);
+        return result;
     }
 
     // The name the shell gives a folder whose target is taken.
@@ -159,108 +120,180 @@ class Swap {
         return collisionName(name, number);
     }
 
-    platform::FileSystem& files_;
+  private:
+    // Whether the folder that was at oldName now lies at name.
+    bool liesAt(const Path& name, const Path& oldName) {
+        return files_.isDirectory(name) && !files_.exists(oldName);
+    }
+
+    FileSystem& files_;
     const SwapRequest& request_;
     const Path& directory_;
+    std::optional<Confirmation> declined_;
 };
+
+const Path& activeName() {
+    static const Path name = asciiPath(kActiveFolder);
+    return name;
+}
+
+Path chosenFolderName(const SwapRequest& request) {
+    return asciiPath(kParkedPrefix) + asciiPath(request.chosenKey);
+}
+
+// A set made active must be parkable again under its own season's folder, so its marker is read
+// first; anything else is the user's decision, knowing that.
+bool chosenMarkerAccepted(Swap& swap, const Path& chosenName) {
+    FileSystem& files = swap.files();
+    MarkerReading reading = readSetMarker(files, swap.inDirectory(chosenName));
+    const bool matches =
+        reading.kind == MarkerReading::Kind::Season &&
+        reading.season == seasonOfKey(swap.request().chosenKey, files.namesIgnoreCase());
+    if (matches) {
+        return true;
+    }
+    return swap.confirmed({.question = Confirmation::Question::ActivateMismatchedSet,
+                           .yesIsDefault = false,
+                           .folder = swap.shown(chosenName),
+                           .marker = swap.shown(markerPathIn(chosenName)),
+                           .chosenMarker = std::move(reading)});
+}
 
 // No active set: what an interrupted swap, a failed roll-back or a rename by hand leaves. The
 // chosen set can be made active with one rename.
-SwapResult activateWithoutActiveSet(platform::FileSystem& files, Swap& swap,
-                                    const SwapRequest& request) {
-    const Path active = swap.inDirectory(platform::asciiPath(kActiveFolder));
-    const Path chosenName =
-        platform::asciiPath(kParkedPrefix) + platform::asciiPath(request.chosenKey);
-    const Path chosen = swap.inDirectory(chosenName);
-    // A file called "textures" is in the way of the rename; the user has to look at it.
-    if (files.exists(active) || !files.isDirectory(chosen)) {
-        throw SwapError("W katalogu programu " + files.toUtf8(request.programDirectory) +
-                        " nie ma folderu textures");
+SwapResult activateWithoutActiveSet(Swap& swap) {
+    FileSystem& files = swap.files();
+    const Path chosenName = chosenFolderName(swap.request());
+    if (files.exists(swap.inDirectory(activeName()))) {
+        // A file called "textures" is in the way of the rename; the user has to look at it.
+        swap.refuse(
+            {.kind = Refusal::Kind::ActiveIsNotAFolder, .folder = swap.shown(activeName())});
     }
-    const std::string question =
-        "W katalogu programu " + files.toUtf8(request.programDirectory) +
-        " nie ma aktywnego zestawu tekstur (folderu textures). Czy zrobić aktywnym wybrany "
-        "zestaw z folderu " +
-        files.toUtf8(chosenName) + "?";
-    if (!swap.confirmed(Question::ActivateWithoutActiveSet, question, true)) {
-        return {SwapOutcome::Declined, {}, {}};
+    if (!files.isDirectory(swap.inDirectory(chosenName))) {
+        swap.refuse({.kind = Refusal::Kind::NoActiveSet, .folder = swap.shown(chosenName)});
     }
-    const auto moved = swap.renameChecked(chosen, active);
-    if (moved.result.done()) {
-        return {SwapOutcome::Activated, {}, chosenName};
+    if (!swap.confirmed({.question = Confirmation::Question::ActivateWithoutActiveSet,
+                         .yesIsDefault = true,
+                         .folder = swap.shown(chosenName)}) ||
+        !chosenMarkerAccepted(swap, chosenName)) {
+        return swap.declined();
     }
-    const std::string failure = "Nie udało się zmienić nazwy folderu " + files.toUtf8(chosenName) +
-                                " na textures: " + moved.result.reason;
-    if (moved.strandedAt) {
-        throw SwapError(failure + ". " + swap.manualFix(*moved.strandedAt, chosen) +
-                        swap.inUseAdvice(moved.result));
+    if (auto failure = swap.renameChecked(chosenName, activeName())) {
+        throw Failed{{.step = SwapFailure::Step::ActivateWithoutActiveSet,
+                      .directory = swap.directory(),
+                      .failure = std::move(*failure)}};
     }
-    throw SwapError(failure + ". Nic nie zostało zmienione" + swap.inUseAdvice(moved.result));
+    SwapResult result;
+    result.outcome = SwapResult::Outcome::Activated;
+    result.activated = swap.shown(chosenName);
+    return result;
 }
 
-SwapResult swapSets(platform::FileSystem& files, Swap& swap, const SwapRequest& request) {
-    const MarkerValue marker = readMarker(files, swap.inDirectory(activeMarkerPath()));
-    const std::string& currentKey = marker.text;
+// Parks the active set under the first free name of parkedName, " (2)", " (3)", ...; a taken
+// name is asked about first.
+std::optional<Path> park(Swap& swap, const Path& parkedName) {
+    FileSystem& files = swap.files();
+    bool asked = false;
+    for (unsigned number = 1;; ++number) {
+        const Path candidate = collisionName(parkedName, number);
+        if (files.exists(swap.inDirectory(candidate))) {
+            continue;
+        }
+        swap.requireShortEnough(candidate);
+        if (number > 1 && !asked) {
+            asked = true;
+            if (!swap.confirmed({.question = Confirmation::Question::ParkUnderCollisionName,
+                                 .yesIsDefault = false,
+                                 .folder = swap.shownName(candidate),
+                                 .taken = swap.shownName(parkedName)})) {
+                return std::nullopt;
+            }
+        }
+        auto failure = swap.renameChecked(activeName(), candidate);
+        if (!failure) {
+            return candidate;
+        }
+        // Taken between the check and the rename: try the next number. A shell that calls a
+        // free name taken would otherwise be asked forever.
+        if (failure->kind == RenameFailure::Kind::Refused &&
+            failure->result.status == RenameResult::Status::TargetExists &&
+            files.exists(swap.inDirectory(candidate)) &&
+            number < std::numeric_limits<unsigned>::max()) {
+            continue;
+        }
+        throw Failed{{.step = SwapFailure::Step::Park,
+                      .directory = swap.directory(),
+                      .failure = std::move(*failure)}};
+    }
+}
+
+SwapResult swapSets(Swap& swap) {
+    FileSystem& files = swap.files();
+    const SwapRequest& request = swap.request();
+    const std::string markerShown = swap.shown(activeMarkerPath());
+    MarkerValue marker;
+    try {
+        marker = readMarker(files, swap.inDirectory(activeMarkerPath()));
+    } catch (const FileError& error) {
+        swap.refuse(
+            {.kind = Refusal::Kind::UnreadableMarker, .marker = markerShown, .error = error});
+    }
     if (!isUsableMarkerValue(files, marker)) {
-        throw unusableMarkerValue(files, marker);
+        swap.refuse({.kind = Refusal::Kind::UnusableMarkerValue,
+                     .marker = markerShown,
+                     .value = shownValue(files, marker)});
     }
-    const Path currentName = files.fromMarkerBytes(currentKey);
-
-    const std::string_view chosenKey = request.chosenKey;
-    const bool sameSeason = files.namesIgnoreCase() ? asciiEqualIgnoringCase(currentKey, chosenKey)
-                                                    : currentKey == chosenKey;
+    const std::string& currentKey = marker.text;
+    const bool sameSeason = files.namesIgnoreCase()
+                                ? asciiEqualIgnoringCase(currentKey, request.chosenKey)
+                                : currentKey == request.chosenKey;
     if (sameSeason) {
-        return {SwapOutcome::AlreadyActive, {}, {}};
+        SwapResult result;
+        result.outcome = SwapResult::Outcome::AlreadyActive;
+        return result;
     }
 
-    const Path prefix = platform::asciiPath(kParkedPrefix);
-    const Path active = swap.inDirectory(platform::asciiPath(kActiveFolder));
-    const Path chosenName = prefix + platform::asciiPath(chosenKey);
-    const Path chosen = swap.inDirectory(chosenName);
-    if (!files.isDirectory(chosen)) {
-        throw SwapError("Nie ma folderu " + files.toUtf8(chosenName) + " z wybraną porą roku");
+    const Path prefix = asciiPath(kParkedPrefix);
+    const Path chosenName = chosenFolderName(request);
+    if (!files.isDirectory(swap.inDirectory(chosenName))) {
+        swap.refuse({.kind = Refusal::Kind::ChosenMissing, .folder = swap.shown(chosenName)});
     }
-    swap.requireShortEnough(prefix + currentName);
+    const Path parkedName = prefix + files.fromMarkerBytes(currentKey);
+    swap.requireShortEnough(parkedName);
 
+    if (!chosenMarkerAccepted(swap, chosenName)) {
+        return swap.declined();
+    }
     // The format allows any value, but a set parked under a name that is no season's folder can
     // never be chosen again; the user decides, knowing that.
-    if (seasonOfKey(currentKey, files.namesIgnoreCase()) == nullptr) {
-        const std::string question =
-            "Plik " + files.toUtf8(activeMarkerPath()) + " podaje porę roku „" +
-            shownValue(files, marker) +
-            "”, której nie ma wśród pór roku Zmieniacza (wiosna, lato, jesien, zima). Obecny "
-            "zestaw tekstur zostanie odłożony do folderu " +
-            files.toUtf8(prefix) + shownValue(files, marker) +
-            ", którego Zmieniacz nie będzie mógł później wybrać. Czy mimo to kontynuować?";
-        if (!swap.confirmed(Question::ParkUnderUnknownSeason, question, false)) {
-            return {SwapOutcome::Declined, {}, {}};
-        }
+    if (seasonOfKey(currentKey, files.namesIgnoreCase()) == nullptr &&
+        !swap.confirmed({.question = Confirmation::Question::ParkUnderUnknownSeason,
+                         .yesIsDefault = false,
+                         .folder = swap.shownName(parkedName),
+                         .marker = markerShown,
+                         .value = shownValue(files, marker)})) {
+        return swap.declined();
     }
 
-    const Path parkedName = swap.park(active, prefix + currentName);
-    const Path parked = swap.inDirectory(parkedName);
-
-    const auto activated = swap.renameChecked(chosen, active);
-    if (activated.result.done()) {
-        return {SwapOutcome::Swapped, parkedName, chosenName};
+    const std::optional<Path> parked = park(swap, parkedName);
+    if (!parked) {
+        return swap.declined();
     }
-    std::string failure = "Nie udało się zmienić nazwy folderu " + files.toUtf8(chosenName) +
-                          " na textures: " + activated.result.reason;
-    if (activated.strandedAt) {
-        failure += ". " + swap.manualFix(*activated.strandedAt, chosen);
+    auto activationFailure = swap.renameChecked(chosenName, activeName());
+    if (!activationFailure) {
+        SwapResult result;
+        result.outcome = SwapResult::Outcome::Swapped;
+        result.parkedAs = swap.shown(*parked);
+        result.activated = swap.shown(chosenName);
+        return result;
     }
-    const std::string advice = swap.inUseAdvice(activated.result);
-    const auto restored = swap.renameChecked(parked, active);
-    if (restored.result.done()) {
-        throw SwapError(failure + ". Przywrócono poprzedni zestaw tekstur" + advice);
-    }
-    failure +=
-        ". Nie udało się też przywrócić poprzedniego zestawu (" + restored.result.reason + ")";
-    if (restored.strandedAt) {
-        throw SwapError(failure + ". " + swap.manualFix(*restored.strandedAt, active) + advice);
-    }
-    throw SwapError(failure + ": leży on teraz w folderze " + files.toUtf8(parked) +
-                    ". Zmień ręcznie nazwę tego folderu na " + files.toUtf8(active) + advice);
+    SwapFailure failure{.step = SwapFailure::Step::Activate,
+                        .directory = swap.directory(),
+                        .failure = std::move(*activationFailure),
+                        .restore = swap.renameChecked(*parked, activeName()),
+                        .parkedPath = swap.shown(swap.inDirectory(*parked)),
+                        .activePath = swap.shown(swap.inDirectory(activeName()))};
+    throw Failed{std::move(failure)};
 }
 
 }  // namespace
@@ -269,26 +302,40 @@ Path collisionName(const Path& name, unsigned number) {
     if (number <= 1) {
         return name;
     }
-    return name + platform::asciiPath(" (" + std::to_string(number) + ")");
+    return name + asciiPath(" (" + std::to_string(number) + ")");
 }
 
-SwapResult switchSeason(platform::FileSystem& files, const SwapRequest& request) {
-    // Held from the marker read to the last rename: a second swap in the same folder would read
-    // a marker the first one is about to move, or find its folders gone halfway.
-    const auto lock = files.lockFolder(request.programDirectory);
-    if (!lock) {
-        throw SwapError("W katalogu " + files.toUtf8(request.programDirectory) +
-                        " trwa już inna zmiana zestawu tekstur. Poczekaj, aż się skończy");
-    }
+SwapResult switchSeason(FileSystem& files, const SwapRequest& request) {
     Swap swap(files, request);
-    // The longest paths known before the marker is read; the parked name is checked once it is.
-    swap.requireShortEnough(activeMarkerPath());
-    swap.requireShortEnough(platform::asciiPath(kParkedPrefix) +
-                            platform::asciiPath(request.chosenKey));
-    if (!files.isDirectory(swap.inDirectory(platform::asciiPath(kActiveFolder)))) {
-        return activateWithoutActiveSet(files, swap, request);
+    SwapResult result;
+    try {
+        // Held from the marker read to the last rename: a second swap in the same folder would
+        // read a marker the first one is about to move, or find its folders gone halfway.
+        std::unique_ptr<FolderLock> lock;
+        try {
+            lock = files.lockFolder(request.programDirectory);
+        } catch (const FileError& error) {
+            swap.refuse({.kind = Refusal::Kind::LockFailed, .error = error});
+        }
+        if (!lock) {
+            swap.refuse({.kind = Refusal::Kind::AnotherSwapRunning});
+        }
+        // The longest paths known before the marker is read; the parked name is checked once it
+        // is.
+        swap.requireShortEnough(activeMarkerPath());
+        swap.requireShortEnough(chosenFolderName(request));
+        if (!files.isDirectory(swap.inDirectory(activeName()))) {
+            return activateWithoutActiveSet(swap);
+        }
+        return swapSets(swap);
+    } catch (Refused& refused) {
+        result.outcome = SwapResult::Outcome::Refused;
+        result.refusal = std::move(refused.refusal);
+    } catch (Failed& failed) {
+        result.outcome = SwapResult::Outcome::Failed;
+        result.failure = std::move(failed.failure);
     }
-    return swapSets(files, swap, request);
+    return result;
 }
 
 }  // namespace switching

@@ -48,9 +48,9 @@ const Tree kRollBackFailed = {{"textures_zima", kWinter},
 // The renames of swapping winter for summer; any other one moves a misplaced folder back.
 enum class Step { Park, Activate, RollBack, MoveBack };
 
-Step stepOf(const platform::Path& from, const platform::Path& to) {
-    const std::string source = platform::fileNameOf(from);
-    const std::string target = platform::fileNameOf(to);
+Step stepOf(const switching::Path& from, const switching::Path& to) {
+    const std::string source = switching::fileNameOf(from);
+    const std::string target = switching::fileNameOf(to);
     if (source == "textures" && target.starts_with("textures_zima")) {
         return Step::Park;
     }
@@ -77,7 +77,8 @@ enum class Shell {
     SharingViolation,    // the same, code 32
 };
 
-platform::RenameResult perform(Shell shell, const platform::Path& from, const platform::Path& to) {
+switching::RenameResult perform(Shell shell, const switching::Path& from,
+                                const switching::Path& to) {
     switch (shell) {
         case Shell::Fails:
             return TestFileSystem::Failed("Operation not permitted");
@@ -299,13 +300,13 @@ class FaultMatrix : public testing::TestWithParam<Cell> {
         if (cell.failingDirectoryTest != nullptr) {
             const std::string failing = directory + cell.failingDirectoryTest;
             // Only the test before the swap: the checks after each rename see the real disk.
-            files.directoryFault = [this, failing](const platform::Path& path) {
+            files.directoryFault = [this, failing](const switching::Path& path) {
                 return files.renames == 0 && path == failing ? std::optional<bool>(false)
                                                              : std::nullopt;
             };
         }
         if (cell.openCode != 0) {
-            files.openFault = [code = cell.openCode](const platform::Path&) {
+            files.openFault = [code = cell.openCode](const switching::Path&) {
                 return std::optional<int>(code);
             };
         }
@@ -316,9 +317,9 @@ class FaultMatrix : public testing::TestWithParam<Cell> {
                                                            : std::nullopt;
             };
         }
-        files.renameFault = [cell](
-                                int, const platform::Path& from,
-                                const platform::Path& to) -> std::optional<platform::RenameResult> {
+        files.renameFault =
+            [cell](int, const switching::Path& from,
+                   const switching::Path& to) -> std::optional<switching::RenameResult> {
             const auto shell = cell.shell.find(stepOf(from, to));
             if (shell == cell.shell.end()) {
                 return std::nullopt;
@@ -422,8 +423,9 @@ struct ProcessStopped {};
 TEST_P(InterruptedSwap, NextStartBringsBackAnActiveSet) {
     {
         TestFileSystem files{host.programDirectory()};
-        files.renameFault = [](int, const platform::Path& from,
-                               const platform::Path& to) -> std::optional<platform::RenameResult> {
+        files.renameFault =
+            [](int, const switching::Path& from,
+               const switching::Path& to) -> std::optional<switching::RenameResult> {
             platform::systemFileSystem().renameFolder(from, to, nullptr);
             throw ProcessStopped{};
         };

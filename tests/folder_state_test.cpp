@@ -46,7 +46,7 @@ const StateCase kStateCases[] = {
      {"W folderze textures_lato nie ma pliku !dontremove.txt"}},
     {"UnreadableMarker",
      [](HostFolder&, TestFileSystem& files) {
-         files.openFault = [](const platform::Path& path) -> std::optional<int> {
+         files.openFault = [](const switching::Path& path) -> std::optional<int> {
              return path.ends_with("textures/!dontremove.txt") ? std::optional(5) : std::nullopt;
          };
      },
@@ -161,7 +161,7 @@ TEST_F(FolderState, ListsTheActiveSetAndTheParkedOnesByName) {
 }
 
 TEST_F(FolderState, AFolderThatCannotBeListedIsAnError) {
-    files.listFault = [](const platform::Path&) { return std::optional(5); };
+    files.listFault = [](const switching::Path&) { return std::optional(5); };
     EXPECT_THROW(switching::inspectFolder(files, host.programDirectory()), platform::IoError);
     std::filesystem::remove_all(host.root());
     files.listFault = nullptr;

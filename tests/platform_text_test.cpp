@@ -47,9 +47,9 @@ TEST(IoErrorMessages, FollowTheRunTimeTable) {
 }
 
 TEST(ProgramDirectory, KeepsTheFinalSeparator) {
-    EXPECT_EQ(platform::directoryOf("/opt/host/zmieniacz"), "/opt/host/");
-    EXPECT_EQ(platform::directoryOf("/zmieniacz"), "/");
-    EXPECT_EQ(platform::fileNameOf("/opt/host/zmieniacz"), "zmieniacz");
+    EXPECT_EQ(switching::directoryOf("/opt/host/zmieniacz"), "/opt/host/");
+    EXPECT_EQ(switching::directoryOf("/zmieniacz"), "/");
+    EXPECT_EQ(switching::fileNameOf("/opt/host/zmieniacz"), "zmieniacz");
 }
 
 }  // namespace

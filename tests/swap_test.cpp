@@ -159,8 +159,8 @@ TEST_F(Swap, TakenParkingNameGetsTheFirstFreeNumber) {
 
 // A name taken between the tool's check and its rename: the rename itself refuses to replace.
 TEST_F(Swap, NameTakenAtTheLastMomentIsNeverReplaced) {
-    files.renameFault = [this](int number, const platform::Path&,
-                               const platform::Path&) -> std::optional<platform::RenameResult> {
+    files.renameFault = [this](int number, const switching::Path&,
+                               const switching::Path&) -> std::optional<switching::RenameResult> {
         if (number == 1) {
             std::filesystem::create_directory(host.root() / "textures_zima");
         }
@@ -307,8 +307,8 @@ class SwapWithFailingRename : public Swap, public testing::WithParamInterface<Re
 
 TEST_P(SwapWithFailingRename, LeavesEverySetWhereItsMarkerSaysOrSaysWhere) {
     const RenameFault fault = GetParam();
-    files.renameFault = [fault](int number, const platform::Path&,
-                                const platform::Path&) -> std::optional<platform::RenameResult> {
+    files.renameFault = [fault](int number, const switching::Path&,
+                                const switching::Path&) -> std::optional<switching::RenameResult> {
         if (number == fault.failingRename || (fault.failingRename == 3 && number == 2)) {
             return fault.cancelled ? TestFileSystem::Cancelled()
                                    : TestFileSystem::Failed("Operation not permitted");
@@ -399,7 +399,7 @@ TEST_F(SwapWithoutActiveSet, NoRenamesNothingAndAnotherChoiceCanFollow) {
 }
 
 TEST_F(SwapWithoutActiveSet, FailedRenameSaysSoAndChangesNothing) {
-    files.renameFault = [](int, const platform::Path&, const platform::Path&) {
+    files.renameFault = [](int, const switching::Path&, const switching::Path&) {
         return std::optional(TestFileSystem::Failed("Operation not permitted"));
     };
     choose("lato");
@@ -502,8 +502,8 @@ TEST_F(Swap, SecondSwapInTheSameFolderIsRefusedWhileTheFirstRuns) {
     TestFileSystem otherFiles{host.programDirectory()};
     testing_ui::HeadlessApplication otherApplication;
     TForm1 other{otherApplication, otherFiles};
-    files.renameFault = [&](int number, const platform::Path&,
-                            const platform::Path&) -> std::optional<platform::RenameResult> {
+    files.renameFault = [&](int number, const switching::Path&,
+                            const switching::Path&) -> std::optional<switching::RenameResult> {
         if (number == 2) {
             otherApplication.mainForm->click(window::optionOfRow(rowOf("jesien")));
             otherApplication.mainForm->click(window::Button1);

@@ -10,9 +10,9 @@ namespace {
 
 using zmien::Action;
 
-std::vector<platform::Path> words(const std::string& line) {
+std::vector<switching::Path> words(const std::string& line) {
     std::istringstream in(line);
-    std::vector<platform::Path> arguments;
+    std::vector<switching::Path> arguments;
     for (std::string word; in >> word;) {
         arguments.push_back(word);
     }

@@ -1,44 +1,22 @@
 #include "window/form.h"
 
 #include <array>
+#include <stdexcept>
 
 #include "switching/folder_state.h"
 #include "switching/notice.h"
-#include "switching/season_name.h"
 #include "switching/seasons.h"
 #include "switching/swap.h"
+#include "switching/texts.h"
 #include "window/layout.h"
 #include "window/texts.h"
 
-TForm1::TForm1(platform::Application& application, platform::FileSystem& files)
+TForm1::TForm1(platform::Application& application, switching::FileSystem& files)
     : application_(application),
       files_(files),
       form_(application.createMainForm(window::kMainForm, *this)) {
     PokazStan();
 }
-
-namespace {
-
-// The seasons that have a set: a parked "textures_<key>" folder, or the active set when its
-// marker names that season.
-std::array<bool, switching::kSeasons.size()> seasonsWithSet(const switching::FolderState& state,
-                                                            bool ignoreCase) {
-    std::array<bool, switching::kSeasons.size()> found{};
-    const auto same = [ignoreCase](std::string_view a, std::string_view b) {
-        return ignoreCase ? switching::asciiEqualIgnoringCase(a, b) : a == b;
-    };
-    for (std::size_t row = 0; row < found.size(); ++row) {
-        const std::string_view key = switching::kSeasons[row].key;
-        const std::string parked = std::string(switching::kParkedPrefix) + std::string(key);
-        found[row] = state.hasActive && same(state.active.season, key);
-        for (const switching::SetState& set : state.parked) {
-            found[row] = found[row] || same(set.folder, parked);
-        }
-    }
-    return found;
-}
-
-}  // namespace
 
 void TForm1::PokazStan() noexcept {
     try {
@@ -51,18 +29,26 @@ void TForm1::PokazStan() noexcept {
 void TForm1::readState() {
     std::array<bool, switching::kSeasons.size()> available{};
     try {
-        const platform::Path executable = files_.executablePath();
-        const platform::Path directory = platform::directoryOf(executable);
+        const switching::Path executable = files_.executablePath();
+        const switching::Path directory = switching::directoryOf(executable);
         const std::string shownDirectory = files_.toUtf8(directory);
-        const std::string programName = files_.toUtf8(platform::fileNameOf(executable));
+        const std::string programName = files_.toUtf8(switching::fileNameOf(executable));
         try {
             const switching::FolderState state = switching::inspectFolder(files_, directory);
             form_->setText(window::Label5, window::statusLine(state, programName));
             stateReport_ = window::stateReport(state, shownDirectory, programName);
-            available = seasonsWithSet(state, files_.namesIgnoreCase());
-        } catch (const std::exception& failure) {
+            // While another swap moves the folders, what the options offer stays as it was.
+            if (state.switchRunning) {
+                return;
+            }
+            for (const switching::Season* season :
+                 switching::seasonsWithASet(state, files_.namesIgnoreCase())) {
+                available[static_cast<std::size_t>(season - switching::kSeasons.data())] = true;
+            }
+        } catch (const switching::FileError& failure) {
             form_->setText(window::Label5, window::unreadableFolderLine());
-            stateReport_ = window::unreadableFolderReport(shownDirectory, failure.what());
+            stateReport_ =
+                window::unreadableFolderReport(shownDirectory, texts::fileError(failure));
             // What is there is unknown: the swap itself says what it finds.
             available.fill(true);
         }
@@ -93,28 +79,33 @@ void TForm1::SzukajZaznaczonego() {
     }
 }
 
-platform::RenameResult TForm1::hRenameFile(platform::Path from, platform::Path to) {
+switching::RenameResult TForm1::hRenameFile(switching::Path from, switching::Path to) {
     return files_.renameFolder(from, to, form_->handle());
 }
 
 void TForm1::Zamieniaj() {
-    KatalogProgramu = platform::directoryOf(files_.executablePath());
+    KatalogProgramu = switching::directoryOf(files_.executablePath());
     SzukajZaznaczonego();
     const switching::SwapRequest request{
         .programDirectory = KatalogProgramu,
         .chosenKey = WybranaPora,
-        .rename = [this](const platform::Path& from,
-                         const platform::Path& to) { return hRenameFile(from, to); },
+        .rename = [this](const switching::Path& from,
+                         const switching::Path& to) { return hRenameFile(from, to); },
         .confirm =
             [this](const switching::Confirmation& confirmation) {
-                return application_.askYesNo(confirmation.text, application_.title(),
-                                             confirmation.yesIsDefault);
+                return application_.askYesNo(window::questionText(confirmation),
+                                             application_.title(), confirmation.yesIsDefault);
             },
-        .retryAdvice = "naciśnij „Działaj” ponownie",
     };
+    const switching::SwapResult result = switching::switchSeason(files_, request);
+    using Outcome = switching::SwapResult::Outcome;
     // "Nie" to a question leaves the window open for another choice.
-    if (switching::switchSeason(files_, request).outcome == switching::SwapOutcome::Declined) {
+    if (result.outcome == Outcome::Declined) {
         return;
+    }
+    // Refusals and failures go to the standard failure report, the window staying open.
+    if (result.outcome == Outcome::Refused || result.outcome == Outcome::Failed) {
+        throw std::runtime_error(window::swapMessage(result));
     }
     application_.showMessage(switching::completionNotice(), switching::kNoticeCaption,
                              platform::MessageIcon::Information);

@@ -5,12 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "platform/files.h"
 #include "platform/ui.h"
+#include "switching/file_system.h"
 
 class TForm1 final : public platform::FormEvents {
   public:
-    TForm1(platform::Application& application, platform::FileSystem& files);
+    TForm1(platform::Application& application, switching::FileSystem& files);
 
     // Records the checked season in WybranaPora and enables Button1.
     void SzukajZaznaczonego();
@@ -18,7 +18,7 @@ class TForm1 final : public platform::FormEvents {
     // have a set can be chosen. Never throws: a folder that cannot be read is said in the row.
     void PokazStan() noexcept;
     // One shell rename, with the form as owner of the shell's windows.
-    platform::RenameResult hRenameFile(platform::Path from, platform::Path to);
+    switching::RenameResult hRenameFile(switching::Path from, switching::Path to);
     // The swap; closes the form when it completes. Throws on refusals and failures.
     void Zamieniaj();
 
@@ -33,7 +33,7 @@ class TForm1 final : public platform::FormEvents {
     platform::Form& form() { return *form_; }
 
     std::string WybranaPora;
-    platform::Path KatalogProgramu;
+    switching::Path KatalogProgramu;
 
   private:
     void onClick(std::size_t control) override;
@@ -41,7 +41,7 @@ class TForm1 final : public platform::FormEvents {
     void readState();
 
     platform::Application& application_;
-    platform::FileSystem& files_;
+    switching::FileSystem& files_;
     std::unique_ptr<platform::Form> form_;
     // The state's whole text, as Label5Click shows it.
     std::string stateReport_;

@@ -1,66 +1,107 @@
 #include "window/texts.h"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <optional>
 
 #include "switching/seasons.h"
+#include "switching/texts.h"
 
 namespace window {
 namespace {
 
+// The marker's failures keep the run-time table's words, taken from the real code: Win32 codes
+// are the table's own; errno values only where they mean the same.
+std::optional<int> tableCode(const std::error_code& code) {
+    if (code.category() == switching::win32Category()) {
+        return code.value();
+    }
+    if (code.category() != std::generic_category()) {
+        return std::nullopt;
+    }
+    switch (code.value()) {
+        case ENOENT:
+            return 2;
+        case EACCES:
+        case EPERM:
+            return 5;
+        case EMFILE:
+        case ENFILE:
+            return 4;
+        default:
+            return std::nullopt;
+    }
+}
+
+std::string markerFailure(const switching::Refusal& refusal) {
+    if (const std::optional<int> code = tableCode(refusal.error->code())) {
+        return ioErrorMessage(*code);
+    }
+    return texts::fileError(*refusal.error, refusal.marker);
+}
+
 using switching::FolderState;
+using switching::StateProblem;
 
 // The seasons as a player reads them, in the order of the season table.
-constexpr std::array<std::string_view, switching::kSeasons.size()> kSeasonWords{"wiosna", "lato",
-                                                                                "jesień", "zima"};
+constexpr std::array<std::string_view, switching::kSeasons.size()> kSeasonWords{
+    "wiosna", "lato", "jesień", "zima"};
 
-std::string_view seasonWord(std::string_view key) {
-    for (std::size_t row = 0; row < switching::kSeasons.size(); ++row) {
-        if (switching::kSeasons[row].key == key) {
-            return kSeasonWords[row];
-        }
-    }
-    return key;
+std::string_view seasonWord(const switching::Season& season) {
+    return kSeasonWords[static_cast<std::size_t>(&season - switching::kSeasons.data())];
 }
 
 // "1 problem", "2 problemy", "5 problemów", "22 problemy".
 std::string problemCount(std::size_t count) {
     const std::size_t ones = count % 10, tens = count % 100;
-    const char* noun = count == 1                                           ? "problem"
+    const char* noun = count == 1                                            ? "problem"
                        : ones >= 2 && ones <= 4 && (tens < 12 || tens > 14) ? "problemy"
                                                                             : "problemów";
     return std::to_string(count) + " " + noun;
 }
 
 std::string setLine(const switching::SetState& set) {
-    return "  " + set.folder + ": " + std::string(seasonWord(set.season)) + "\n";
+    return "  " + set.folder + ": " + texts::markerReading(set.marker) + "\n";
 }
+
+const std::string kActive(switching::kActiveFolder);
 
 }  // namespace
 
 bool holdsNoSets(const FolderState& state) {
-    // The only problem of an empty folder is its missing active set.
-    return !state.hasActive && state.parked.empty() && state.problems.size() <= 1;
+    return !state.switchRunning && !state.hasActive && state.parked.empty() &&
+           std::all_of(state.problems.begin(), state.problems.end(), [](const StateProblem& p) {
+               return p.kind == StateProblem::Kind::NoActiveSet;
+           });
 }
 
 std::string statusLine(const FolderState& state, std::string_view programName) {
+    if (state.switchRunning) {
+        return "Trwa zmiana zestawu tekstur";
+    }
     if (holdsNoSets(state)) {
-        return "Połóż " + std::string(programName) + " obok textures";
+        return "Połóż " + std::string(programName) + " obok " + kActive;
     }
-    if (!state.problems.empty()) {
-        return "Uwaga: " + problemCount(state.problems.size()) + " (kliknij)";
+    if (!state.problems.empty() || !state.hasActive || state.active.marker.season == nullptr) {
+        return "Uwaga: " + problemCount(std::max<std::size_t>(state.problems.size(), 1)) +
+               " (kliknij)";
     }
-    return "Teraz: " + std::string(seasonWord(state.active.season));
+    return "Teraz: " + std::string(seasonWord(*state.active.marker.season));
 }
 
 std::string stateReport(const FolderState& state, std::string_view directory,
                         std::string_view programName) {
     const std::string folder(directory);
+    if (state.switchRunning) {
+        return "W katalogu " + folder +
+               " trwa właśnie zmiana zestawu tekstur. Kliknij ponownie, gdy się skończy.";
+    }
     if (holdsNoSets(state)) {
-        return "W katalogu " + folder + " nie ma żadnego zestawu tekstur (folderu " +
-               std::string(switching::kActiveFolder) + " ani " +
-               std::string(switching::kParkedPrefix) + "<pora roku>).\n\n" +
+        return "W katalogu " + folder + " nie ma żadnego zestawu tekstur (folderu " + kActive +
+               " ani " + std::string(switching::kParkedPrefix) + "<pora roku>).\n\n" +
                std::string(programName) + " musi leżeć w folderze symulatora, obok folderu " +
-               std::string(switching::kActiveFolder) + ". Przenieś go tam i uruchom ponownie.";
+               kActive + ". Przenieś go tam i uruchom ponownie.";
     }
     std::string text = "Katalog programu: " + folder + "\n\nAktywny zestaw (pora roku z pliku " +
                        std::string(switching::kMarkerFile) + "):\n";
@@ -76,8 +117,8 @@ std::string stateReport(const FolderState& state, std::string_view directory,
         return text + "\nNie znaleziono problemów.";
     }
     text += "\nProblemy (" + std::to_string(state.problems.size()) + "):";
-    for (const std::string& problem : state.problems) {
-        text += "\n• " + problem + ".";
+    for (const StateProblem& problem : state.problems) {
+        text += "\n• " + texts::problem(problem) + ".";
     }
     return text;
 }
@@ -89,6 +130,58 @@ std::string unreadableFolderLine() {
 std::string unreadableFolderReport(std::string_view directory, std::string_view reason) {
     return "Nie można odczytać katalogu " + std::string(directory) + ": " + std::string(reason) +
            ".";
+}
+
+std::string ioErrorMessage(int code) {
+    switch (code) {
+        case 2:
+            return "File not found";
+        case 3:
+            return "Invalid filename";
+        case 4:
+            return "Too many open files";
+        case 5:
+            return "File access denied";
+        case 100:
+            return "Read beyond end of file";
+        case 101:
+            return "Disk full";
+        case 106:
+            return "Invalid numeric input";
+        default:
+            return "I/O error " + std::to_string(code);
+    }
+}
+
+std::string swapMessage(const switching::SwapResult& result) {
+    if (result.failure) {
+        return texts::failure(*result.failure, kRetryAdvice);
+    }
+    if (!result.refusal) {
+        return {};
+    }
+    const switching::Refusal& refusal = *result.refusal;
+    if (refusal.kind == switching::Refusal::Kind::UnreadableMarker) {
+        return texts::refusal(refusal, markerFailure(refusal));
+    }
+    return texts::refusal(refusal);
+}
+
+std::string questionText(const switching::Confirmation& confirmation) {
+    using Question = switching::Confirmation::Question;
+    const std::string concern = texts::concern(confirmation);
+    switch (confirmation.question) {
+        case Question::ActivateWithoutActiveSet:
+            return concern + ". Czy zrobić aktywnym wybrany zestaw z folderu " +
+                   confirmation.folder + "?";
+        case Question::ActivateMismatchedSet:
+            return concern + ". Czy mimo to zrobić aktywnym zestaw z folderu " +
+                   confirmation.folder + "?";
+        case Question::ParkUnderUnknownSeason:
+        case Question::ParkUnderCollisionName:
+            return concern + ". Czy mimo to kontynuować?";
+    }
+    return concern;
 }
 
 }  // namespace window

@@ -43,13 +43,13 @@ int main(int argc, char** argv) {
         application->run();
         return 0;
     }
-    platform::FileSystem& files = platform::systemFileSystem();
-    platform::Path directory = platform::absolutePath(files.fromMarkerBytes(fromHex(argv[2])));
-    if (directory.back() != platform::kSeparator) {
-        directory += platform::kSeparator;
+    switching::FileSystem& files = platform::systemFileSystem();
+    switching::Path directory = platform::absolutePath(files.fromMarkerBytes(fromHex(argv[2])));
+    if (directory.back() != switching::kSeparator) {
+        directory += switching::kSeparator;
     }
     const std::string programName =
-        sizeof(platform::PathChar) == 1 ? "zmieniacz" : "Zmieniacz.exe";
+        sizeof(switching::PathChar) == 1 ? "zmieniacz" : "Zmieniacz.exe";
     application->showMessage(
         window::stateReport(switching::inspectFolder(files, directory), files.toUtf8(directory),
                             programName),

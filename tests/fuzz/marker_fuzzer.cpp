@@ -79,33 +79,33 @@ bool referenceUsable(std::string_view value) {
 }
 
 // Serves one byte string as the only file, in reads of varying sizes taken from the bytes.
-class BytesFileSystem final : public platform::FileSystem {
+class BytesFileSystem final : public switching::FileSystem {
   public:
     explicit BytesFileSystem(std::string_view bytes) : bytes_(bytes) {}
 
-    platform::Path executablePath() override { return "/host/zmieniacz"; }
-    bool isDirectory(const platform::Path& path) override { return path == "/host/textures"; }
-    bool exists(const platform::Path&) override { return false; }
-    std::vector<platform::Path> listFolder(const platform::Path&) override { return {}; }
-    std::unique_ptr<platform::InputFile> openForReading(const platform::Path&) override {
+    switching::Path executablePath() override { return "/host/zmieniacz"; }
+    bool isDirectory(const switching::Path& path) override { return path == "/host/textures"; }
+    bool exists(const switching::Path&) override { return false; }
+    std::vector<switching::Path> listFolder(const switching::Path&) override { return {}; }
+    std::unique_ptr<switching::InputFile> openForReading(const switching::Path&) override {
         return std::make_unique<BytesFile>(bytes_);
     }
-    platform::RenameResult renameFolder(const platform::Path&, const platform::Path&,
-                                        platform::NativeWindow) override {
+    switching::RenameResult renameFolder(const switching::Path&, const switching::Path&,
+                                         switching::NativeWindow) override {
         return {};
     }
     std::size_t longestRenamePath() const override { return 4095; }
-    std::unique_ptr<platform::FolderLock> lockFolder(const platform::Path&) override {
-        return std::make_unique<platform::FolderLock>();
+    std::unique_ptr<switching::FolderLock> lockFolder(const switching::Path&) override {
+        return std::make_unique<switching::FolderLock>();
     }
-    platform::Path fromMarkerBytes(std::string_view bytes) override {
-        return platform::Path(bytes);
+    switching::Path fromMarkerBytes(std::string_view bytes) override {
+        return switching::Path(bytes);
     }
-    std::string toUtf8(const platform::Path& path) override { return path; }
+    std::string toUtf8(const switching::Path& path) override { return path; }
     bool namesIgnoreCase() const override { return false; }
 
   private:
-    class BytesFile final : public platform::InputFile {
+    class BytesFile final : public switching::InputFile {
       public:
         explicit BytesFile(std::string_view bytes) : bytes_(bytes) {}
         std::size_t read(char* buffer, std::size_t size) override {
@@ -179,9 +179,9 @@ std::size_t utf8Characters(std::string_view text) {
 // for the chosen set, which this file system does not have.
 void checkSwap(std::string_view bytes, const switching::MarkerValue& value, bool usable) {
     BytesFileSystem files(bytes);
-    const switching::RenameFunction rename = [](const platform::Path&, const platform::Path&) {
+    const switching::RenameFunction rename = [](const switching::Path&, const switching::Path&) {
         require(false, "the swap renamed a folder that does not exist");
-        return platform::RenameResult{};
+        return switching::RenameResult{};
     };
     std::string message;
     try {
@@ -228,10 +228,10 @@ void checkSwap(std::string_view bytes, const switching::MarkerValue& value, bool
     }
 }
 
-void checkFolderName(const platform::Path& name) {
-    const platform::Path directory = "/host/";
-    const platform::Path path = directory + name;
-    require(platform::directoryOf(path) == directory && platform::fileNameOf(path) == name,
+void checkFolderName(const switching::Path& name) {
+    const switching::Path directory = "/host/";
+    const switching::Path path = directory + name;
+    require(switching::directoryOf(path) == directory && switching::fileNameOf(path) == name,
             "a folder name is not one path component");
     for (const char byte : name) {
         require(!refusedInAName(static_cast<unsigned char>(byte)),
@@ -285,7 +285,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(switching::isUsableSeasonName(std::wstring_view(widened)) == usable,
             "the wide name check disagrees");
     if (usable) {
-        const platform::Path parked = platform::asciiPath(switching::kParkedPrefix) + value;
+        const switching::Path parked = switching::asciiPath(switching::kParkedPrefix) + value;
         for (const unsigned number : {1u, 2u, 10u, 4294967295u}) {
             checkFolderName(switching::collisionName(parked, number));
         }

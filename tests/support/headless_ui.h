@@ -30,7 +30,7 @@ class HeadlessForm final : public platform::Form {
     void setText(std::size_t control, std::string_view text) override { texts_.at(control) = text; }
     const std::string& text(std::size_t control) const { return texts_.at(control); }
     void close() override { closed_ = true; }
-    platform::NativeWindow handle() const override { return nullptr; }
+    switching::NativeWindow handle() const override { return nullptr; }
 
     // A user's click: a disabled control ignores it; a radio button becomes the only checked
     // one of its group and reports only when it was not checked before.

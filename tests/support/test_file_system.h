@@ -11,45 +11,47 @@
 
 namespace testing_host {
 
-class TestFileSystem final : public platform::FileSystem {
+class TestFileSystem final : public switching::FileSystem {
   public:
     explicit TestFileSystem(std::string programDirectory)
         : programDirectory_(std::move(programDirectory)) {}
 
     // Called before every rename with its number (1, 2, ...); a result it returns replaces the
     // real rename. Cancel() is the shell's "success" after the user cancelled: nothing moves.
-    std::function<std::optional<platform::RenameResult>(int number, const platform::Path& from,
-                                                        const platform::Path& to)>
+    std::function<std::optional<switching::RenameResult>(int number, const switching::Path& from,
+                                                         const switching::Path& to)>
         renameFault;
-    static platform::RenameResult Cancelled() { return {platform::RenameResult::Status::Done, {}}; }
-    static platform::RenameResult Failed(std::string reason) {
-        return {platform::RenameResult::Status::Failed, std::move(reason)};
+    static switching::RenameResult Cancelled() {
+        return {switching::RenameResult::Status::Done, {}};
     }
-    static platform::RenameResult InUse(std::string reason) {
-        return {platform::RenameResult::Status::InUse, std::move(reason)};
+    static switching::RenameResult Failed(std::string reason) {
+        return {switching::RenameResult::Status::Failed, std::move(reason)};
     }
-    static platform::RenameResult TargetExists(std::string reason) {
-        return {platform::RenameResult::Status::TargetExists, std::move(reason)};
+    static switching::RenameResult InUse(std::string reason) {
+        return {switching::RenameResult::Status::InUse, std::move(reason)};
+    }
+    static switching::RenameResult TargetExists(std::string reason) {
+        return {switching::RenameResult::Status::TargetExists, std::move(reason)};
     }
     // The shell's "success" after it gave the folder another name (as on a name collision): the
     // folder really moves, but to landed.
-    static platform::RenameResult MovedTo(const platform::Path& from,
-                                          const platform::Path& landed) {
+    static switching::RenameResult MovedTo(const switching::Path& from,
+                                           const switching::Path& landed) {
         return real().renameFolder(from, landed, nullptr);
     }
     int renames = 0;
 
     // Called before every directory test; an answer it returns replaces the real one.
-    std::function<std::optional<bool>(const platform::Path& path)> directoryFault;
+    std::function<std::optional<bool>(const switching::Path& path)> directoryFault;
     // Called before every open; a code it returns is thrown as platform::IoError.
-    std::function<std::optional<int>(const platform::Path& path)> openFault;
+    std::function<std::optional<int>(const switching::Path& path)> openFault;
     // Called before every read of an opened file with its number (1, 2, ...) counted over all
     // files; a code it returns is thrown as platform::IoError instead of reading.
     std::function<std::optional<int>(int number)> readFault;
     int reads = 0;
 
-    platform::Path executablePath() override { return programDirectory_ + "zmieniacz"; }
-    bool isDirectory(const platform::Path& path) override {
+    switching::Path executablePath() override { return programDirectory_ + "zmieniacz"; }
+    bool isDirectory(const switching::Path& path) override {
         if (directoryFault) {
             if (auto injected = directoryFault(path)) {
                 return *injected;
@@ -57,10 +59,10 @@ class TestFileSystem final : public platform::FileSystem {
         }
         return real().isDirectory(path);
     }
-    bool exists(const platform::Path& path) override { return real().exists(path); }
+    bool exists(const switching::Path& path) override { return real().exists(path); }
     // Called before every listing; a code it returns is thrown as platform::IoError.
-    std::function<std::optional<int>(const platform::Path& directory)> listFault;
-    std::vector<platform::Path> listFolder(const platform::Path& directory) override {
+    std::function<std::optional<int>(const switching::Path& directory)> listFault;
+    std::vector<switching::Path> listFolder(const switching::Path& directory) override {
         if (listFault) {
             if (auto code = listFault(directory)) {
                 throw platform::IoError(*code);
@@ -68,7 +70,7 @@ class TestFileSystem final : public platform::FileSystem {
         }
         return real().listFolder(directory);
     }
-    std::unique_ptr<platform::InputFile> openForReading(const platform::Path& path) override {
+    std::unique_ptr<switching::InputFile> openForReading(const switching::Path& path) override {
         if (openFault) {
             if (auto code = openFault(path)) {
                 throw platform::IoError(*code);
@@ -76,8 +78,8 @@ class TestFileSystem final : public platform::FileSystem {
         }
         return std::make_unique<FaultyInputFile>(*this, real().openForReading(path));
     }
-    platform::RenameResult renameFolder(const platform::Path& from, const platform::Path& to,
-                                        platform::NativeWindow owner) override {
+    switching::RenameResult renameFolder(const switching::Path& from, const switching::Path& to,
+                                         switching::NativeWindow owner) override {
         ++renames;
         if (renameFault) {
             if (auto injected = renameFault(renames, from, to)) {
@@ -89,21 +91,21 @@ class TestFileSystem final : public platform::FileSystem {
     // Windows' shell limit can be tried on any file system.
     std::size_t longestPath = real().longestRenamePath();
     std::size_t longestRenamePath() const override { return longestPath; }
-    std::unique_ptr<platform::FolderLock> lockFolder(const platform::Path& directory) override {
+    std::unique_ptr<switching::FolderLock> lockFolder(const switching::Path& directory) override {
         return real().lockFolder(directory);
     }
-    platform::Path fromMarkerBytes(std::string_view bytes) override {
+    switching::Path fromMarkerBytes(std::string_view bytes) override {
         return real().fromMarkerBytes(bytes);
     }
-    std::string toUtf8(const platform::Path& path) override { return real().toUtf8(path); }
+    std::string toUtf8(const switching::Path& path) override { return real().toUtf8(path); }
     // Windows' way of comparing names, tried on a file system that tells every case apart.
     bool ignoreCase = false;
     bool namesIgnoreCase() const override { return ignoreCase; }
 
   private:
-    class FaultyInputFile final : public platform::InputFile {
+    class FaultyInputFile final : public switching::InputFile {
       public:
-        FaultyInputFile(TestFileSystem& owner, std::unique_ptr<platform::InputFile> file)
+        FaultyInputFile(TestFileSystem& owner, std::unique_ptr<switching::InputFile> file)
             : owner_(owner), file_(std::move(file)) {}
         std::size_t read(char* buffer, std::size_t size) override {
             ++owner_.reads;
@@ -117,10 +119,10 @@ class TestFileSystem final : public platform::FileSystem {
 
       private:
         TestFileSystem& owner_;
-        std::unique_ptr<platform::InputFile> file_;
+        std::unique_ptr<switching::InputFile> file_;
     };
 
-    static platform::FileSystem& real() { return platform::systemFileSystem(); }
+    static switching::FileSystem& real() { return platform::systemFileSystem(); }
     std::string programDirectory_;
 };
 

@@ -15,8 +15,8 @@
 
 namespace {
 
-using platform::Path;
-using platform::RenameResult;
+using switching::Path;
+using switching::RenameResult;
 
 int checks = 0;
 int failures = 0;
@@ -29,7 +29,7 @@ void check(bool ok, const std::string& what) {
     }
 }
 
-platform::FileSystem& files() {
+switching::FileSystem& files() {
     return platform::systemFileSystem();
 }
 
@@ -109,10 +109,10 @@ std::string contentOr(const Path& path, const std::string& fallback) {
 
 void executablePathNamesThisProgram() {
     const Path path = files().executablePath();
-    const Path name = platform::fileNameOf(path);
+    const Path name = switching::fileNameOf(path);
     check(CompareStringOrdinal(name.c_str(), -1, L"files_win32_check.exe", -1, TRUE) == CSTR_EQUAL,
           "executablePath ends in files_win32_check.exe: " + shown(path));
-    check(files().isDirectory(platform::directoryOf(path)),
+    check(files().isDirectory(switching::directoryOf(path)),
           "the executable's directory is a directory: " + shown(path));
 }
 

@@ -1,0 +1,98 @@
+#include "app/zmien_texts.h"
+
+#include "switching/seasons.h"
+#include "switching/texts.h"
+
+namespace zmien {
+namespace {
+
+using Question = switching::Confirmation::Question;
+
+const std::string kActive(switching::kActiveFolder);
+const std::string kMarker(switching::kMarkerFile);
+
+// What the user can do instead of the answer zmien does not give.
+std::string fixFor(const switching::Confirmation& confirmation) {
+    switch (confirmation.question) {
+        case Question::ActivateWithoutActiveSet:
+            break;
+        case Question::ActivateMismatchedSet:
+            return "Zapisz w ostatnim wierszu pliku " + confirmation.marker + " porę roku " +
+                   confirmation.chosenKey + ", jeśli to jej zestaw, albo zmień zestaw w oknie "
+                                            "Zmieniacza";
+        case Question::ParkUnderUnknownSeason:
+            return "Popraw ostatni wiersz pliku " + confirmation.marker +
+                   " albo zmień zestaw w oknie Zmieniacza";
+        case Question::ParkUnderCollisionName:
+            return "Sprawdź zestawy w folderach " + kActive + " i " + confirmation.taken +
+                   ": ten, który nie jest zestawem swojej pory roku, popraw albo przenieś w inne "
+                   "miejsce, albo zmień zestaw w oknie Zmieniacza";
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string stateText(const std::string& directory, const switching::FolderState& state) {
+    std::string text = "Katalog programu: " + directory + "\n";
+    if (state.switchRunning) {
+        return text + "W tym katalogu trwa właśnie zmiana zestawu tekstur. Uruchom zmien stan "
+                      "ponownie, gdy się skończy.\n";
+    }
+    text += "Aktywny zestaw (pora roku z pliku " + kMarker + "):\n";
+    text += state.hasActive ? "  " + state.active.folder + ": " +
+                                  texts::markerReading(state.active.marker) + "\n"
+                            : "  brak\n";
+    text += "Odłożone zestawy:\n";
+    for (const switching::SetState& set : state.parked) {
+        text += "  " + set.folder + ": " + texts::markerReading(set.marker) + "\n";
+    }
+    if (state.parked.empty()) {
+        text += "  brak\n";
+    }
+    if (state.problems.empty()) {
+        return text + "Nie znaleziono problemów.\n";
+    }
+    text += "Problemy:\n";
+    for (const switching::StateProblem& problem : state.problems) {
+        text += "  " + texts::problem(problem) + ".\n";
+    }
+    return text;
+}
+
+std::string switchedText(const switching::SwapResult& result, std::string_view key) {
+    using Outcome = switching::SwapResult::Outcome;
+    const std::string season(key);
+    std::string text;
+    switch (result.outcome) {
+        case Outcome::AlreadyActive:
+            return "Pora roku " + season + " jest już aktywna: nic nie zostało zmienione.\n";
+        case Outcome::Activated:
+            text = "W katalogu programu nie było aktywnego zestawu tekstur (folderu " + kActive +
+                   "), więc aktywny został zestaw z folderu " + result.activated + ".\n";
+            break;
+        case Outcome::Swapped:
+            text = "Zmieniono nazwę folderu " + kActive + " na " + result.parkedAs + ".\n";
+            break;
+        default:
+            return {};
+    }
+    text += "Zmieniono nazwę folderu " + result.activated + " na " + kActive + ".\n";
+    return text + "Aktywna pora roku: " + season + ".\n";
+}
+
+std::string refusedText(const switching::SwapResult& result) {
+    if (result.failure) {
+        return texts::failure(*result.failure, "uruchom zmien ponownie");
+    }
+    if (result.refusal) {
+        return texts::refusal(*result.refusal);
+    }
+    if (result.declined) {
+        return texts::concern(*result.declined) + ", więc nic nie zostało zmienione. " +
+               fixFor(*result.declined);
+    }
+    return {};
+}
+
+}  // namespace zmien

@@ -1,0 +1,24 @@
+// zmien's words for the switching core's data: the state of the folder, what a switch did, and
+// why it refused.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "switching/folder_state.h"
+#include "switching/swap.h"
+
+namespace zmien {
+
+// The state listing, every line ending with "\n".
+std::string stateText(const std::string& directory, const switching::FolderState& state);
+
+// What a switch to key did, every line ending with "\n"; the Swapped, Activated and
+// AlreadyActive outcomes.
+std::string switchedText(const switching::SwapResult& result, std::string_view key);
+
+// Why nothing (or not everything) was done: a refusal, a failure, or a question zmien does not
+// answer for the user; without the final period.
+std::string refusedText(const switching::SwapResult& result);
+
+}  // namespace zmien

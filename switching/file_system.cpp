@@ -1,0 +1,67 @@
+#include "switching/file_system.h"
+
+namespace switching {
+namespace {
+
+class FileConditionCategory final : public std::error_category {
+  public:
+    const char* name() const noexcept override { return "zmieniacz"; }
+    std::string message(int condition) const override {
+        switch (static_cast<FileCondition>(condition)) {
+            case FileCondition::NotARegularFile:
+                return "not a regular file";
+        }
+        return "condition " + std::to_string(condition);
+    }
+};
+
+// The core cannot ask Windows for the words; the platform puts them into FileError.
+class Win32Category final : public std::error_category {
+  public:
+    const char* name() const noexcept override { return "win32"; }
+    std::string message(int code) const override { return "Win32 error " + std::to_string(code); }
+};
+
+std::size_t fileNameStart(const Path& path) {
+    const PathChar kDriveColon = kSeparator == PathChar('\\') ? PathChar(':') : kSeparator;
+    const std::size_t last = path.find_last_of(Path{kSeparator, kDriveColon});
+    return last == Path::npos ? 0 : last + 1;
+}
+
+}  // namespace
+
+const std::error_category& fileConditionCategory() {
+    static const FileConditionCategory category;
+    return category;
+}
+
+std::error_code make_error_code(FileCondition condition) {
+    return {static_cast<int>(condition), fileConditionCategory()};
+}
+
+const std::error_category& win32Category() {
+    static const Win32Category category;
+    return category;
+}
+
+FileError::FileError(FileOperation operation, Path path, std::error_code code,
+                     std::string systemText)
+    : std::runtime_error(systemText),
+      operation_(operation),
+      path_(std::move(path)),
+      code_(code),
+      systemText_(std::move(systemText)) {}
+
+Path directoryOf(const Path& path) {
+    return path.substr(0, fileNameStart(path));
+}
+
+Path fileNameOf(const Path& path) {
+    return path.substr(fileNameStart(path));
+}
+
+Path asciiPath(std::string_view ascii) {
+    return Path(ascii.begin(), ascii.end());
+}
+
+}  // namespace switching

@@ -1,0 +1,135 @@
+// The file system and the shell's folder rename, as the switching logic needs them. The core owns
+// this interface; the platform implements it.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace switching {
+
+// Native path text: UTF-16 on Windows, bytes on POSIX.
+#ifdef _WIN32
+using PathChar = wchar_t;
+#else
+using PathChar = char;
+#endif
+using Path = std::basic_string<PathChar>;
+
+// Owner of the shell's progress and error windows; null when there is none.
+using NativeWindow = void*;
+
+// What the program was doing when the system said no.
+enum class FileOperation {
+    ReadMarker,
+    LockFolder,
+    ListFolder,
+    Rename,
+    FindExecutable,
+    ResolveFolder,
+};
+
+// Refusals of our own, for which the system has no code.
+enum class FileCondition {
+    // A pipe, a device, a socket or a folder where a regular file is read: never read, since
+    // reading one can wait forever.
+    NotARegularFile = 1,
+};
+const std::error_category& fileConditionCategory();
+std::error_code make_error_code(FileCondition condition);
+
+// The codes of GetLastError(); errno values use std::generic_category().
+const std::error_category& win32Category();
+
+// A failed file-system call: what was done, to which path, and the system's code and words.
+class FileError : public std::runtime_error {
+  public:
+    // systemText: the system's own words for code, UTF-8, without a final period.
+    FileError(FileOperation operation, Path path, std::error_code code, std::string systemText);
+
+    FileOperation operation() const { return operation_; }
+    const Path& path() const { return path_; }
+    std::error_code code() const { return code_; }
+    const std::string& systemText() const { return systemText_; }
+
+  private:
+    FileOperation operation_;
+    Path path_;
+    std::error_code code_;
+    std::string systemText_;
+};
+
+struct RenameResult {
+    // InUse: a file in the folder is open in another program (Windows refuses to move it).
+    // Cancelled: the user stopped it in the shell's window.
+    enum class Status { Done, TargetExists, InUse, Cancelled, Failed };
+    Status status = Status::Failed;
+    std::error_code code{};  // the system's code, where it gave one
+    std::string systemText{};  // the system's own words, UTF-8; empty when done
+
+    bool done() const { return status == Status::Done; }
+};
+
+// A file opened for reading; closed by the destructor on every path.
+class InputFile {
+  public:
+    virtual ~InputFile() = default;
+    // Fills up to size bytes; 0 at the end of the file. Throws FileError.
+    virtual std::size_t read(char* buffer, std::size_t size) = 0;
+};
+
+// Held while one swap or one look at the folder works in a program directory; released by the
+// destructor.
+class FolderLock {
+  public:
+    virtual ~FolderLock() = default;
+};
+
+class FileSystem {
+  public:
+    virtual ~FileSystem() = default;
+
+    // Full path of the running executable. Throws FileError.
+    virtual Path executablePath() = 0;
+    virtual bool isDirectory(const Path& path) = 0;
+    // Any kind of item, broken links included.
+    virtual bool exists(const Path& path) = 0;
+    // The names of the items in a folder, in no particular order, without "." and "..".
+    // Throws FileError.
+    virtual std::vector<Path> listFolder(const Path& directory) = 0;
+    // Opens a regular file (links followed) without waiting for a pipe or device; anything
+    // else is refused with FileCondition::NotARegularFile. Throws FileError.
+    virtual std::unique_ptr<InputFile> openForReading(const Path& path) = 0;
+    // Renames a folder without ever replacing an existing item.
+    virtual RenameResult renameFolder(const Path& from, const Path& to, NativeWindow owner) = 0;
+    // The longest full path renameFolder accepts, in PathChar units.
+    virtual std::size_t longestRenamePath() const = 0;
+    // The exclusive lock of a program directory, or null while another holder has it.
+    // Throws FileError when the directory cannot be locked at all.
+    virtual std::unique_ptr<FolderLock> lockFolder(const Path& directory) = 0;
+
+    // Marker bytes (the system's 8-bit code page) as a path component.
+    virtual Path fromMarkerBytes(std::string_view bytes) = 0;
+    virtual std::string toUtf8(const Path& path) = 0;
+    // Whether the file system treats "ZIMA" and "zima" as one name.
+    virtual bool namesIgnoreCase() const = 0;
+};
+
+inline constexpr PathChar kSeparator = sizeof(PathChar) == 1 ? PathChar('/') : PathChar('\\');
+
+// The directory part of a path: up to and including its last separator (or drive colon).
+Path directoryOf(const Path& path);
+// The part after the directory.
+Path fileNameOf(const Path& path);
+
+// ASCII text as a path; the names the tool uses itself are all ASCII.
+Path asciiPath(std::string_view ascii);
+
+}  // namespace switching
+
+template <>
+struct std::is_error_code_enum<switching::FileCondition> : std::true_type {};

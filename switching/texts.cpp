@@ -1,0 +1,292 @@
+#include "switching/texts.h"
+
+#include "switching/seasons.h"
+
+namespace texts {
+namespace {
+
+using switching::FileOperation;
+using switching::MarkerReading;
+using switching::Refusal;
+using switching::RenameFailure;
+using switching::RenameResult;
+using switching::StateProblem;
+using switching::SwapFailure;
+
+const std::string kMarker(switching::kMarkerFile);
+const std::string kActive(switching::kActiveFolder);
+
+// The system's words for a rename it refused, or what the swap found on disk instead.
+std::string systemAnswer(const RenameResult& result) {
+    if (result.status == RenameResult::Status::Cancelled) {
+        return "operacja przerwana przez użytkownika";
+    }
+    return result.systemText.empty() ? "nieznany błąd" : result.systemText;
+}
+
+std::string renameReason(const RenameFailure& failure) {
+    switch (failure.kind) {
+        case RenameFailure::Kind::Refused:
+            return systemAnswer(failure.result);
+        case RenameFailure::Kind::NotMoved:
+            return "folder nie został przeniesiony";
+        case RenameFailure::Kind::MovedElsewhere:
+            return "system przeniósł folder pod nieznaną nazwę";
+        case RenameFailure::Kind::RenamedByShell:
+            return "system nadał folderowi nazwę " + failure.shellName + ", cofnięto to";
+        case RenameFailure::Kind::ShellNameNotUndone:
+            return "system nadał folderowi nazwę " + failure.shellName +
+                   " i nie udało się tego cofnąć (" +
+                   (failure.undo.done() ? "folder nie został przeniesiony"
+                                        : systemAnswer(failure.undo)) +
+                   ")";
+    }
+    return {};
+}
+
+std::string fileNameOf(const std::string& path) {
+    const std::size_t last = path.find_last_of("/\\:");
+    return last == std::string::npos ? path : path.substr(last + 1);
+}
+
+// What the user has to do about a folder stranded under a name that is not its own.
+std::string manualFix(const RenameFailure& failure, const std::string& directory) {
+    if (failure.strandedAt->empty()) {
+        return "Znajdź go w katalogu " + directory + " i zmień ręcznie jego nazwę na " +
+               fileNameOf(failure.rightPath);
+    }
+    return "Zmień ręcznie nazwę folderu " + *failure.strandedAt + " na " + failure.rightPath;
+}
+
+bool isPermissionCode(const std::error_code& code) {
+    return code == std::errc::permission_denied || code == std::errc::operation_not_permitted ||
+           code == std::errc::read_only_file_system;
+}
+
+// Windows refuses a rename with the same codes when the host holds a file of the set open and
+// when the folder is protected, so both causes are named; POSIX tells them apart.
+std::string adviceFor(const RenameFailure& failure, const std::string& directory,
+                      std::string_view retryAdvice) {
+    if (failure.inUse()) {
+        return ". Pliki tego zestawu mogą być otwarte w innym programie: zamknij symulator i " +
+               std::string(retryAdvice) + ". Jeśli to nie pomoże, katalog " + directory +
+               " może być chroniony (np. leży w Program Files albo nie masz do niego uprawnień): "
+               "uruchom program raz jako administrator albo przenieś symulator poza Program Files";
+    }
+    if (failure.kind == RenameFailure::Kind::Refused &&
+        failure.result.code.category() == std::generic_category() &&
+        isPermissionCode(failure.result.code)) {
+        return ". Nie masz uprawnień do zmian w katalogu " + directory +
+               ": zmień uprawnienia albo uruchom program jako właściciel tego katalogu";
+    }
+    return {};
+}
+
+std::string renameFailed(const RenameFailure& failure) {
+    return "Nie udało się zmienić nazwy folderu " + failure.fromName + " na " + failure.toName +
+           ": " + renameReason(failure);
+}
+
+}  // namespace
+
+std::string quoted(std::string_view text) {
+    return "„" + std::string(text) + "”";
+}
+
+std::string seasonKeys() {
+    std::string keys;
+    for (const switching::Season& season : switching::kSeasons) {
+        keys += (keys.empty() ? "" : ", ") + std::string(season.key);
+    }
+    return keys;
+}
+
+std::string markerReading(const MarkerReading& reading) {
+    switch (reading.kind) {
+        case MarkerReading::Kind::Season:
+            return reading.value;
+        case MarkerReading::Kind::OtherValue:
+        case MarkerReading::Kind::Unusable:
+            return quoted(reading.value);
+        case MarkerReading::Kind::Missing:
+            return "brak pliku " + kMarker;
+        case MarkerReading::Kind::Unreadable:
+            return "nie można odczytać pliku " + kMarker;
+    }
+    return {};
+}
+
+std::string fileError(const switching::FileError& error, std::string_view name) {
+    const std::string item(name);
+    const std::string words =
+        error.code() == switching::FileCondition::NotARegularFile ? "to nie jest zwykły plik"
+                                                                  : error.systemText();
+    switch (error.operation()) {
+        case FileOperation::ReadMarker:
+            return error.code() == switching::FileCondition::NotARegularFile
+                       ? "Nie można odczytać " + item + ": " + words
+                       : "Nie można odczytać pliku " + item + ": " + words;
+        case FileOperation::LockFolder:
+            return "Nie można zablokować katalogu " + item +
+                   " na czas zmiany (potrzebne, by dwie zmiany nie biegły naraz): " + words;
+        case FileOperation::ListFolder:
+            return "Nie można odczytać zawartości katalogu " + item + ": " + words;
+        case FileOperation::Rename:
+            return "Nie można zmienić nazwy " + item + ": " + words;
+        case FileOperation::FindExecutable:
+            return "Nie można ustalić, gdzie leży program: " + words;
+        case FileOperation::ResolveFolder:
+            return "Nie można otworzyć katalogu " + item + ": " + words;
+    }
+    return words;
+}
+
+std::string problem(const StateProblem& problem) {
+    switch (problem.kind) {
+        case StateProblem::Kind::NoActiveSet:
+            return "Nie ma aktywnego zestawu tekstur (folderu " + kActive + ")";
+        case StateProblem::Kind::ActiveIsNotAFolder:
+            return problem.folder + " jest plikiem, a nie folderem, więc nie ma aktywnego zestawu "
+                                    "tekstur; przenieś ten plik w inne miejsce";
+        case StateProblem::Kind::MarkerMissing:
+            return "W folderze " + problem.folder + " nie ma pliku " + kMarker;
+        case StateProblem::Kind::MarkerUnreadable:
+            return fileError(*problem.error, problem.marker);
+        case StateProblem::Kind::UnusableMarkerValue:
+            return "Plik " + problem.marker + " podaje nieprawidłową porę roku: " +
+                   quoted(problem.value);
+        case StateProblem::Kind::UnknownSeason:
+            return "Plik " + problem.marker + " podaje porę roku " + quoted(problem.value) +
+                   ", której nie ma wśród pór roku (" + seasonKeys() + ")";
+        case StateProblem::Kind::WrongFolderName:
+            return "Folder " + problem.folder + " ma w pliku " + kMarker + " porę roku " +
+                   problem.season + ", więc powinien się nazywać " + problem.expected;
+        case StateProblem::Kind::SeveralFolders: {
+            std::string folders;
+            for (const std::string& folder : problem.folders) {
+                folders += (folders.empty() ? "" : ", ") + folder;
+            }
+            return "Pora roku " + problem.season + " ma więcej niż jeden folder: " + folders;
+        }
+        case StateProblem::Kind::Unreachable:
+            return "Folderu " + problem.folder + " nie wybierze żadna pora roku" +
+                   (problem.expected.empty()
+                        ? std::string()
+                        : " (jego plik " + kMarker + " podaje porę roku " + problem.season +
+                              "; zestaw tej pory roku powinien leżeć w folderze " +
+                              problem.expected + ")");
+    }
+    return {};
+}
+
+std::string refusal(const Refusal& refusal, std::string_view markerFailure) {
+    switch (refusal.kind) {
+        case Refusal::Kind::AnotherSwapRunning:
+            return "W katalogu " + refusal.directory +
+                   " trwa już inna zmiana zestawu tekstur. Poczekaj, aż się skończy";
+        case Refusal::Kind::LockFailed:
+            return fileError(*refusal.error, refusal.directory);
+        case Refusal::Kind::PathTooLong: {
+            std::string message =
+                "Ścieżka katalogu programu " + refusal.directory + " jest za długa (" +
+                std::to_string(refusal.directoryLength) + " znaków): " + refusal.folder +
+                " miałby w nim ścieżkę długości " + std::to_string(refusal.pathLength) +
+                " znaków, a system pozwala najwyżej na " + std::to_string(refusal.longest);
+            const std::size_t nameLength = refusal.pathLength - refusal.directoryLength;
+            if (nameLength < refusal.longest) {
+                message +=
+                    ". Przenieś program razem z folderami tekstur do katalogu, którego ścieżka "
+                    "ma najwyżej " +
+                    std::to_string(refusal.longest - nameLength) + " znaków";
+            }
+            return message;
+        }
+        case Refusal::Kind::NoActiveSet:
+            return "W katalogu programu " + refusal.directory + " nie ma folderu " + kActive +
+                   " ani folderu " + refusal.folder + " z wybraną porą roku";
+        case Refusal::Kind::ActiveIsNotAFolder:
+            return "W katalogu programu " + refusal.directory + " " + kActive +
+                   " jest plikiem, a nie folderem z zestawem tekstur. Przenieś ten plik w inne "
+                   "miejsce i spróbuj ponownie";
+        case Refusal::Kind::ChosenMissing:
+            return "Nie ma folderu " + refusal.folder + " z wybraną porą roku";
+        case Refusal::Kind::UnreadableMarker:
+            return markerFailure.empty() ? fileError(*refusal.error, refusal.marker)
+                                         : std::string(markerFailure);
+        case Refusal::Kind::UnusableMarkerValue:
+            return "Plik " + refusal.marker + " podaje nieprawidłową porę roku: " +
+                   quoted(refusal.value);
+    }
+    return {};
+}
+
+std::string failure(const SwapFailure& failure, std::string_view retryAdvice) {
+    const RenameFailure& step = failure.failure;
+    std::string text = renameFailed(step);
+    if (failure.step != SwapFailure::Step::Activate) {
+        text += step.strandedAt ? ". " + manualFix(step, failure.directory)
+                                : ". Nic nie zostało zmienione";
+        return text + adviceFor(step, failure.directory, retryAdvice);
+    }
+    if (step.strandedAt) {
+        text += ". " + manualFix(step, failure.directory);
+    }
+    const std::string advice = adviceFor(step, failure.directory, retryAdvice);
+    if (!failure.restore) {
+        return text + ". Przywrócono poprzedni zestaw tekstur" + advice;
+    }
+    const RenameFailure& restore = *failure.restore;
+    text += ". Nie udało się też przywrócić poprzedniego zestawu (" + renameReason(restore) + ")";
+    if (restore.strandedAt) {
+        return text + ". " + manualFix(restore, failure.directory) + advice;
+    }
+    return text + ": leży on teraz w folderze " + failure.parkedPath +
+           ". Zmień ręcznie nazwę tego folderu na " + failure.activePath + advice;
+}
+
+std::string concern(const switching::Confirmation& confirmation) {
+    using Question = switching::Confirmation::Question;
+    switch (confirmation.question) {
+        case Question::ActivateWithoutActiveSet:
+            return "W katalogu programu " + confirmation.directory +
+                   " nie ma aktywnego zestawu tekstur (folderu " + kActive + ")";
+        case Question::ActivateMismatchedSet: {
+            const MarkerReading& marker = confirmation.chosenMarker;
+            const std::string file = "Plik " + confirmation.marker;
+            switch (marker.kind) {
+                case MarkerReading::Kind::Missing:
+                    return "W folderze " + confirmation.folder + " nie ma pliku " + kMarker +
+                           ": gdy ten zestaw będzie aktywny, następna zmiana nie będzie mogła go "
+                           "odłożyć";
+                case MarkerReading::Kind::Unreadable:
+                    return fileError(*marker.error, confirmation.marker) +
+                           ": gdy ten zestaw będzie aktywny, następna zmiana nie będzie mogła go "
+                           "odłożyć";
+                case MarkerReading::Kind::Unusable:
+                    return file + " podaje nieprawidłową porę roku " + quoted(marker.value) +
+                           ": gdy ten zestaw będzie aktywny, następna zmiana nie będzie mogła go "
+                           "odłożyć";
+                case MarkerReading::Kind::Season:
+                case MarkerReading::Kind::OtherValue:
+                    return file + " podaje porę roku " + quoted(marker.value) + ", a nie " +
+                           confirmation.chosenKey +
+                           ": gdy ten zestaw będzie aktywny, następna zmiana odłoży go do folderu " +
+                           std::string(switching::kParkedPrefix) + marker.value +
+                           ", a nie z powrotem do " + confirmation.folder;
+            }
+            return {};
+        }
+        case Question::ParkUnderUnknownSeason:
+            return "Plik " + confirmation.marker + " podaje porę roku " + quoted(confirmation.value) +
+                   ", której nie ma wśród pór roku Zmieniacza (" + seasonKeys() +
+                   "). Obecny zestaw tekstur zostałby odłożony do folderu " + confirmation.folder +
+                   ", którego Zmieniacz nie będzie mógł później wybrać";
+        case Question::ParkUnderCollisionName:
+            return "Folder " + confirmation.taken +
+                   " już istnieje, więc obecny zestaw tekstur zostałby odłożony do folderu " +
+                   confirmation.folder + ", którego żadna pora roku nie wybierze";
+    }
+    return {};
+}
+
+}  // namespace texts

@@ -1,0 +1,39 @@
+// The Polish words for the switching core's data, shared by the window's and zmien's text
+// modules. Every sentence comes without its final period; the front ends punctuate.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "switching/folder_state.h"
+#include "switching/swap.h"
+
+namespace texts {
+
+std::string quoted(std::string_view text);
+
+// "wiosna, lato, jesien, zima", from the season table.
+std::string seasonKeys();
+
+// What a set's marker says, for a listing: the key, another value in „”, or why there is none.
+std::string markerReading(const switching::MarkerReading& reading);
+
+// A failed file-system call with the system's words, naming what was done to which item.
+// name: the item as the message should name it (relative to the program directory), or empty
+// for the error's own path.
+std::string fileError(const switching::FileError& error, std::string_view name = {});
+
+// A problem that the state finder reports.
+std::string problem(const switching::StateProblem& problem);
+
+// A refusal, with marker failures in the system's words (markerFailure overrides that).
+std::string refusal(const switching::Refusal& refusal, std::string_view markerFailure = {});
+
+// A failed rename, what was put back and what the user has to do; retryAdvice says how to try
+// again once the cause is gone ("naciśnij „Działaj” ponownie").
+std::string failure(const switching::SwapFailure& failure, std::string_view retryAdvice);
+
+// What a question is about, as a statement (the window asks it, zmien refuses with it).
+std::string concern(const switching::Confirmation& confirmation);
+
+}  // namespace texts
