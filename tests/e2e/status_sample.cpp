@@ -1,7 +1,7 @@
 // What the window tests compare the real window with: the main form of this backend with a given
 // text in its status row, or a given folder's state in the message box that a click on the row
 // shows. Texts come as hexadecimal UTF-8, so that no code page can change them on the way.
-//   status_sample row HEX       the form, Label5 showing the text
+//   status_sample row HEX       the form, Label5 showing the text (beside the program's)
 //   status_sample report DIR    the message box of DIR's state
 #include <cstring>
 #include <string>
@@ -38,7 +38,11 @@ int main(int argc, char** argv) {
     auto application = platform::createApplication();
     if (std::strcmp(argv[1], "row") == 0) {
         NoEvents events;
-        auto form = application->createMainForm(window::kMainForm, events);
+        // Away from where the program's own form appears, so that both can be clicked.
+        platform::FormLayout layout = window::kMainForm;
+        layout.left += 2 * layout.clientWidth;
+        layout.top += layout.clientHeight;
+        auto form = application->createMainForm(layout, events);
         form->setText(window::Label5, fromHex(argv[2]));
         application->run();
         return 0;
