@@ -115,3 +115,11 @@ if(ZMIENIACZ_BUILD_TESTS)
     endif()
   endforeach()
 endif()
+
+# A tool of the window tests, never shipped: the form with a given status text, or the message box
+# of a folder's state, to compare the real window with (tests/e2e/status_sample.cpp).
+add_executable(status_sample WIN32 tests/e2e/status_sample.cpp)
+target_link_libraries(status_sample PRIVATE zmieniacz_window zmieniacz_files zmieniacz_ui)
+zmieniacz_warnings(status_sample)
+set_target_properties(status_sample PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+target_link_options(status_sample PRIVATE -static -static-libgcc -static-libstdc++)

@@ -13,7 +13,9 @@
 
 namespace platform {
 
-enum class ControlKind { Label, RadioButton, PushButton };
+// StatusLabel: one line of a fixed width whose text the program sets; a text too wide ends in
+// "…"; a click on it is reported.
+enum class ControlKind { Label, RadioButton, PushButton, StatusLabel };
 
 inline constexpr int kNoTabStop = -1;
 
@@ -39,8 +41,12 @@ struct FormLayout {
 // What a form reports; control numbers are positions in FormLayout::controls.
 class FormEvents {
   public:
-    // A push button was clicked, or a radio button became checked (not clicked again).
+    // A push button or a status label was clicked, or a radio button became checked (not
+    // clicked again).
     virtual void onClick(std::size_t control) = 0;
+    // The form became the active window again (shown, or back from another window or a message
+    // box): the world outside may have changed meanwhile.
+    virtual void onActivated() = 0;
 
   protected:
     ~FormEvents() = default;
@@ -52,6 +58,8 @@ class Form {
     virtual bool isChecked(std::size_t control) const = 0;
     virtual bool isEnabled(std::size_t control) const = 0;
     virtual void setEnabled(std::size_t control, bool enabled) = 0;
+    // The control's text, UTF-8.
+    virtual void setText(std::size_t control, std::string_view text) = 0;
     // Closing the main form ends the message loop.
     virtual void close() = 0;
     virtual switching::NativeWindow handle() const = 0;
@@ -78,6 +86,8 @@ class Application {
     // Runs one event; a failure that leaves it is reported, never passed on to the OS or the
     // toolkit, and the loop goes on.
     void dispatch(FormEvents& events, std::size_t control);
+    // The same for the form's activation.
+    void dispatchActivated(FormEvents& events);
 };
 
 // The report's text: "." appended unless the message is empty or ends at or below ".".

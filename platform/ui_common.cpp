@@ -24,14 +24,27 @@ void Application::reportFailure(std::string_view message) {
     showMessage(failureReportText(message), title(), MessageIcon::Error);
 }
 
-void Application::dispatch(FormEvents& events, std::size_t control) {
+namespace {
+
+template <class Event>
+void guarded(Application& application, Event&& event) {
     try {
-        events.onClick(control);
+        event();
     } catch (const std::exception& failure) {
-        reportFailure(failure.what());
+        application.reportFailure(failure.what());
     } catch (...) {
-        reportFailure("Nieznany błąd");
+        application.reportFailure("Nieznany błąd");
     }
+}
+
+}  // namespace
+
+void Application::dispatch(FormEvents& events, std::size_t control) {
+    guarded(*this, [&] { events.onClick(control); });
+}
+
+void Application::dispatchActivated(FormEvents& events) {
+    guarded(*this, [&] { events.onActivated(); });
 }
 
 }  // namespace platform

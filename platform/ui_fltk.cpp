@@ -142,7 +142,71 @@ void useApplicationIcon() {
     Fl_Window::default_icons(pointers.data(), static_cast<int>(pointers.size()));
 }
 
+// The text, cut at a UTF-8 character and ended with "…" where it is wider than maxWidth in the
+// current font.
+std::string fittedText(const std::string& text, int maxWidth) {
+    if (textWidth(text) <= maxWidth) {
+        return text;
+    }
+    static const std::string kEllipsis = "…";
+    std::size_t end = text.size();
+    while (end > 0) {
+        do {
+            --end;
+        } while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80);
+        std::string shortened = text.substr(0, end);
+        while (!shortened.empty() && shortened.back() == ' ') {
+            shortened.pop_back();
+        }
+        if (textWidth(shortened + kEllipsis) <= maxWidth) {
+            return shortened + kEllipsis;
+        }
+    }
+    return kEllipsis;
+}
+
+// A status label: one centred line whose text is set at run time, shortened to its width, and
+// reported when clicked.
+class StatusBox final : public Fl_Box {
+  public:
+    StatusBox(int left, int top, int width, int height) : Fl_Box(left, top, width, height) {
+        align(FL_ALIGN_CENTER | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
+    }
+
+    void setText(std::string_view text) {
+        fl_font(labelfont(), labelsize());
+        copy_label(literalLabel(fittedText(std::string(text), w() - 2 * kLabelMargin)).c_str());
+        redraw();
+    }
+
+    int handle(int event) override {
+        switch (event) {
+            case FL_PUSH:
+                return 1;
+            case FL_RELEASE:
+                if (Fl::event_inside(this)) {
+                    do_callback();
+                }
+                return 1;
+            default:
+                return Fl_Box::handle(event);
+        }
+    }
+};
+
 class FltkApplication;
+class FltkForm;
+
+// The form's window, which tells the form when it gets the keyboard focus back or is shown.
+class FormWindow final : public Fl_Window {
+  public:
+    FormWindow(FltkForm& form, int left, int top, int width, int height)
+        : Fl_Window(left, top, width, height), form_(form) {}
+    int handle(int event) override;
+
+  private:
+    FltkForm& form_;
+};
 
 class FltkForm final : public Form {
   public:
@@ -154,10 +218,14 @@ class FltkForm final : public Form {
     bool isChecked(std::size_t control) const override;
     bool isEnabled(std::size_t control) const override { return controls_.at(control)->active(); }
     void setEnabled(std::size_t control, bool enabled) override;
+    void setText(std::size_t control, std::string_view text) override;
     void close() override { window_.hide(); }
-    switching::NativeWindow handle() const override { return const_cast<Fl_Window*>(&window_); }
+    switching::NativeWindow handle() const override {
+        return static_cast<Fl_Window*>(const_cast<FormWindow*>(&window_));
+    }
 
     Fl_Window& window() { return window_; }
+    void activated();
 
   private:
     static void controlCallback(Fl_Widget* widget, void* form) {
@@ -174,7 +242,7 @@ class FltkForm final : public Form {
     const FormLayout& layout_;
     FormEvents& events_;
     FltkApplication& application_;
-    Fl_Window window_;
+    FormWindow window_;
     std::vector<Fl_Widget*> controls_;  // by control number; the window owns them
 };
 
@@ -248,7 +316,7 @@ FltkForm::FltkForm(const FormLayout& layout, FormEvents& events, FltkApplication
     : layout_(layout),
       events_(events),
       application_(application),
-      window_(layout.left, layout.top, layout.clientWidth, layout.clientHeight),
+      window_(*this, layout.left, layout.top, layout.clientWidth, layout.clientHeight),
       controls_(layout.controls.size(), nullptr) {
     window_.copy_label(std::string(layout.title).c_str());
     window_.size_range(layout.clientWidth, layout.clientHeight, layout.clientWidth,
@@ -296,12 +364,18 @@ Fl_Widget* FltkForm::createControl(const ControlLayout& control) {
         case ControlKind::PushButton:
             widget = new Fl_Button(control.left, control.top, control.width, control.height);
             break;
+        case ControlKind::StatusLabel:
+            widget = new StatusBox(control.left, control.top, control.width, control.height);
+            break;
     }
     widget->copy_label(label.c_str());
     widget->labelfont(kFont);
     if (control.kind != ControlKind::Label) {
         widget->labelsize(layout_.fontHeight);
         widget->callback(controlCallback, this);
+    }
+    if (control.kind == ControlKind::StatusLabel) {
+        static_cast<StatusBox*>(widget)->setText(control.text);
     }
     if (!control.enabled) {
         widget->deactivate();
@@ -321,6 +395,30 @@ void FltkForm::setEnabled(std::size_t control, bool enabled) {
     } else {
         widget->deactivate();
     }
+}
+
+void FltkForm::setText(std::size_t control, std::string_view text) {
+    Fl_Widget* widget = controls_.at(control);
+    if (layout_.controls[control].kind == ControlKind::StatusLabel) {
+        static_cast<StatusBox*>(widget)->setText(text);
+    } else {
+        widget->copy_label(literalLabel(text).c_str());
+        widget->redraw();
+    }
+}
+
+void FltkForm::activated() {
+    application_.dispatchActivated(events_);
+}
+
+int FormWindow::handle(int event) {
+    const int handled = Fl_Window::handle(event);
+    // FL_FOCUS comes when the window gets the keyboard focus back from another window or from
+    // a message box (a focus move between its own controls goes to the controls).
+    if (event == FL_FOCUS || event == FL_SHOW) {
+        form_.activated();
+    }
+    return handled;
 }
 
 void FltkForm::controlChanged(Fl_Widget& widget) {

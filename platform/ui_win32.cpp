@@ -258,6 +258,9 @@ class Win32Form final : public Form {
     void setEnabled(std::size_t control, bool enabled) override {
         EnableWindow(controls_.at(control), enabled ? TRUE : FALSE);
     }
+    void setText(std::size_t control, std::string_view text) override {
+        SetWindowTextW(controls_.at(control), widen(text).c_str());
+    }
     void close() override {
         if (window_.get() != nullptr) {
             DestroyWindow(window_.get());
@@ -401,6 +404,12 @@ void Win32Form::createControls() {
                     style |= WS_TABSTOP;
                 }
                 break;
+            case ControlKind::StatusLabel:
+                windowClass = L"STATIC";
+                // One centred line of the designed width, "…" where the text is longer, and
+                // clicks reported (STN_CLICKED).
+                style |= SS_CENTER | SS_ENDELLIPSIS | SS_NOPREFIX | SS_NOTIFY;
+                break;
         }
         const auto id = static_cast<INT_PTR>(kFirstControlId + static_cast<int>(index));
         controls_[index] =
@@ -460,6 +469,7 @@ void Win32Form::onClicked(HWND window) {
             break;
         }
         case ControlKind::PushButton:
+        case ControlKind::StatusLabel:
             break;
     }
     application_.dispatch(events_, index);
@@ -496,6 +506,7 @@ LRESULT Win32Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) noe
     try {
         switch (message) {
             case WM_COMMAND:
+                // A status label's STN_CLICKED has the same code.
                 if (HIWORD(wParam) == BN_CLICKED) {
                     HWND source = reinterpret_cast<HWND>(lParam);
                     // The dialog manager turns Enter into IDOK; as in the framework, Enter
@@ -517,6 +528,7 @@ LRESULT Win32Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) noe
                     }
                 } else if (HIWORD(wParam) == 0) {
                     focusFirstControl();
+                    application_.dispatchActivated(events_);
                 }
                 return 0;
             case WM_DESTROY:

@@ -357,9 +357,10 @@ class FaultMatrix : public testing::TestWithParam<Cell> {
             };
         }
         if (cell.failingRead != 0) {
-            files.readFault = [cell](int number) {
-                return number == cell.failingRead ? std::optional<std::error_code>(cell.readCode)
-                                                  : std::nullopt;
+            // Counted from the swap's first read on: the window has read the markers before.
+            files.readFault = [cell, before = files.reads](int number) {
+                return number - before == cell.failingRead ? std::optional<std::error_code>(cell.readCode)
+                                                           : std::nullopt;
             };
         }
         files.renameFault =
@@ -383,8 +384,9 @@ class FaultMatrix : public testing::TestWithParam<Cell> {
 
 TEST_P(FaultMatrix, LeavesEverySetFindableAndSaysWhatHappened) {
     const Cell& cell = GetParam();
-    inject(cell);
+    window().activate();  // the sets were laid out after the form was made
     window().click(window::lato);
+    inject(cell);
     window().click(window::Button1);
 
     const Tree after = host.tree();
@@ -430,7 +432,14 @@ TEST_P(FaultMatrix, LeavesEverySetFindableAndSaysWhatHappened) {
     EXPECT_EQ(shown.caption, "Zmieniacz");
     EXPECT_EQ(shown.icon, platform::MessageIcon::Error);
     EXPECT_FALSE(window().closed());
-    EXPECT_TRUE(window().isEnabled(window::Button1));
+    // The state is read again: summer can be chosen again while a set of it is to be found.
+    const bool summerThere =
+        (after.count("textures_lato") != 0 &&
+         std::string_view(cell.failingDirectoryTest ? cell.failingDirectoryTest : "") !=
+             "textures_lato") ||
+        (after.count("textures") != 0 && after.at("textures") == kSummer);
+    EXPECT_EQ(window().isEnabled(window::lato), summerThere);
+    EXPECT_EQ(window().isEnabled(window::Button1), summerThere);
 }
 
 INSTANTIATE_TEST_SUITE_P(Swap, FaultMatrix, testing::ValuesIn(kCells),

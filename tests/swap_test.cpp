@@ -39,7 +39,11 @@ class Swap : public testing::Test {
     Swap() { testing_host::addSampleSets(host); }
 
     testing_ui::HeadlessForm& window() { return *application.mainForm; }
-    void choose(const std::string& key) { window().click(window::optionOfRow(rowOf(key))); }
+    // The folder is arranged before the user comes back to the window and chooses.
+    void choose(const std::string& key) {
+        window().activate();
+        window().click(window::optionOfRow(rowOf(key)));
+    }
     void press() { window().click(window::Button1); }
 
     void expectNotice() {
@@ -49,14 +53,15 @@ class Swap : public testing::Test {
         EXPECT_EQ(application.messages[0].icon, platform::MessageIcon::Information);
         EXPECT_TRUE(window().closed());
     }
-    // The failure report, and the window still open for another attempt.
-    void expectFailure(const std::string& text) {
+    // The failure report, and the window still open for another attempt; Button1 stays enabled
+    // unless the chosen set is gone, which the window has seen by reading the folder again.
+    void expectFailure(const std::string& text, bool chosenSetThere = true) {
         ASSERT_EQ(application.messages.size(), 1u);
         EXPECT_EQ(application.messages[0].text, text);
         EXPECT_EQ(application.messages[0].caption, "Zmieniacz");
         EXPECT_EQ(application.messages[0].icon, platform::MessageIcon::Error);
         EXPECT_FALSE(window().closed());
-        EXPECT_TRUE(window().isEnabled(window::Button1));
+        EXPECT_EQ(window().isEnabled(window::Button1), chosenSetThere);
     }
 
     // The one question asked, with "Tak" as the default or not.
@@ -190,13 +195,14 @@ TEST_F(Swap, NameTakenAtTheLastMomentIsNeverReplaced) {
                                  {"textures_jesien", kAutumn}}));
 }
 
+// The set goes after the window last read the folder.
 TEST_F(Swap, MissingChosenSetIsRefusedBeforeAnyRename) {
+    choose("jesien");
     std::filesystem::remove_all(host.root() / "textures_jesien");
     host.addFile("textures_jesien");
     Tree before = host.tree();
-    choose("jesien");
     press();
-    expectFailure("Nie ma folderu textures_jesien z wybraną porą roku.");
+    expectFailure("Nie ma folderu textures_jesien z wybraną porą roku.", false);
     EXPECT_EQ(files.renames, 0);
     EXPECT_EQ(host.tree(), before);
 }
@@ -423,11 +429,13 @@ TEST_F(SwapWithoutActiveSet, FailedRenameSaysSoAndChangesNothing) {
 }
 
 TEST_F(SwapWithoutActiveSet, IsRefusedWhenTheChosenSetIsMissingOrSomethingElseIsCalledTextures) {
-    std::filesystem::remove_all(host.root() / "textures_jesien");
     choose("jesien");
+    std::filesystem::remove_all(host.root() / "textures_jesien");
     press();
+    // The state read again after the refusal: no set left for that option.
     expectFailure("W katalogu programu " + host.programDirectory() +
-                  " nie ma folderu textures ani folderu textures_jesien z wybraną porą roku.");
+                      " nie ma folderu textures ani folderu textures_jesien z wybraną porą roku.",
+                  false);
     EXPECT_TRUE(application.questions.empty());
 
     host.addFile("textures");

@@ -3,16 +3,69 @@
 #include <array>
 #include <stdexcept>
 
+#include "switching/folder_state.h"
 #include "switching/notice.h"
 #include "switching/seasons.h"
 #include "switching/swap.h"
+#include "switching/texts.h"
 #include "window/layout.h"
 #include "window/texts.h"
 
 TForm1::TForm1(platform::Application& application, switching::FileSystem& files)
     : application_(application),
       files_(files),
-      form_(application.createMainForm(window::kMainForm, *this)) {}
+      form_(application.createMainForm(window::kMainForm, *this)) {
+    PokazStan();
+}
+
+void TForm1::PokazStan() noexcept {
+    try {
+        readState();
+    } catch (...) {
+        // Only the row's text itself could fail here; the form goes on as it was.
+    }
+}
+
+void TForm1::readState() {
+    std::array<bool, switching::kSeasons.size()> available{};
+    try {
+        const switching::Path executable = files_.executablePath();
+        const switching::Path directory = switching::directoryOf(executable);
+        const std::string shownDirectory = files_.toUtf8(directory);
+        const std::string programName = files_.toUtf8(switching::fileNameOf(executable));
+        try {
+            const switching::FolderState state = switching::inspectFolder(files_, directory);
+            form_->setText(window::Label5, window::statusLine(state, programName));
+            stateReport_ = window::stateReport(state, shownDirectory, programName);
+            // While another swap moves the folders, what the options offer stays as it was.
+            if (state.switchRunning) {
+                return;
+            }
+            for (const switching::Season* season :
+                 switching::seasonsWithASet(state, files_.namesIgnoreCase())) {
+                available[static_cast<std::size_t>(season - switching::kSeasons.data())] = true;
+            }
+        } catch (const switching::FileError& failure) {
+            form_->setText(window::Label5, window::unreadableFolderLine());
+            stateReport_ =
+                window::unreadableFolderReport(shownDirectory, texts::fileError(failure));
+            // What is there is unknown: the swap itself says what it finds.
+            available.fill(true);
+        }
+    } catch (const std::exception& failure) {
+        form_->setText(window::Label5, window::unreadableFolderLine());
+        stateReport_ = failure.what();
+        available.fill(true);
+    }
+    bool choiceAvailable = false;
+    for (std::size_t row = 0; row < available.size(); ++row) {
+        const std::size_t option = window::optionOfRow(row);
+        form_->setEnabled(option, available[row]);
+        choiceAvailable = choiceAvailable || (available[row] && form_->isChecked(option));
+    }
+    // The checked option may have lost its set meanwhile.
+    form_->setEnabled(window::Button1, choiceAvailable);
+}
 
 void TForm1::SzukajZaznaczonego() {
     std::array<bool, switching::kSeasons.size()> checked{};
@@ -56,10 +109,24 @@ void TForm1::Zamieniaj() {
     }
     application_.showMessage(switching::completionNotice(), switching::kNoticeCaption,
                              platform::MessageIcon::Information);
+    closed_ = true;
     form_->close();
 }
 
 void TForm1::Button1Click() {
+    // After a refusal, a failure or "Nie" the window stays open: the folder may look different
+    // now, and the state is read again whichever way Zamieniaj ends.
+    struct AfterSwap {
+        TForm1& form;
+        ~AfterSwap() {
+            form.busy_ = false;
+            if (!form.closed_) {
+                form.PokazStan();
+            }
+        }
+    };
+    busy_ = true;
+    const AfterSwap after{*this};
     Zamieniaj();
 }
 void TForm1::wiosnaClick() {
@@ -75,11 +142,36 @@ void TForm1::zimaClick() {
     SzukajZaznaczonego();
 }
 
+void TForm1::Label5Click() {
+    PokazStan();
+    busy_ = true;
+    struct Done {
+        bool& busy;
+        ~Done() { busy = false; }
+    } const done{busy_};
+    application_.showMessage(stateReport_, application_.title(),
+                             platform::MessageIcon::Information);
+}
+
+void TForm1::onActivated() {
+    if (!busy_ && !closed_) {
+        PokazStan();
+    }
+}
+
 void TForm1::onClick(std::size_t control) {
     using Handler = void (TForm1::*)();
     static constexpr std::array<Handler, window::kControlCount> kHandlers{
-        &TForm1::Button1Click, &TForm1::wiosnaClick, &TForm1::latoClick,
-        &TForm1::jesienClick,  &TForm1::zimaClick,
+        &TForm1::Button1Click,
+        &TForm1::wiosnaClick,
+        &TForm1::latoClick,
+        &TForm1::jesienClick,
+        &TForm1::zimaClick,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        &TForm1::Label5Click,
     };
     if (control < kHandlers.size() && kHandlers[control] != nullptr) {
         (this->*kHandlers[control])();

@@ -1,4 +1,5 @@
-// The main window: four season options and the action button, and the tool's state.
+// The main window: four season options, the state of the program folder and the action button,
+// and the tool's state.
 #pragma once
 
 #include <memory>
@@ -13,6 +14,9 @@ class TForm1 final : public platform::FormEvents {
 
     // Records the checked season in WybranaPora and enables Button1.
     void SzukajZaznaczonego();
+    // Reads the program folder's state: Label5 says it in one row, and only the seasons that
+    // have a set can be chosen. Never throws: a folder that cannot be read is said in the row.
+    void PokazStan() noexcept;
     // One shell rename, with the form as owner of the shell's windows.
     switching::RenameResult hRenameFile(switching::Path from, switching::Path to);
     // The swap; closes the form when it completes. Throws on refusals and failures.
@@ -23,6 +27,8 @@ class TForm1 final : public platform::FormEvents {
     void latoClick();
     void jesienClick();
     void zimaClick();
+    // The whole state, every problem included, in a message box.
+    void Label5Click();
 
     platform::Form& form() { return *form_; }
 
@@ -31,8 +37,16 @@ class TForm1 final : public platform::FormEvents {
 
   private:
     void onClick(std::size_t control) override;
+    void onActivated() override;
+    void readState();
 
     platform::Application& application_;
     switching::FileSystem& files_;
     std::unique_ptr<platform::Form> form_;
+    // The state's whole text, as Label5Click shows it.
+    std::string stateReport_;
+    // While a handler runs, its own message boxes give the form back its activation; the state
+    // is read once the handler is done instead.
+    bool busy_ = false;
+    bool closed_ = false;
 };

@@ -20,6 +20,7 @@ enum Control : std::size_t {
     Label2,
     Label3,
     Label4,
+    Label5,
     kControlCount
 };
 

@@ -1,8 +1,11 @@
 #include "window/texts.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <optional>
 
+#include "switching/seasons.h"
 #include "switching/texts.h"
 
 namespace window {
@@ -38,7 +41,96 @@ std::string markerFailure(const switching::Refusal& refusal) {
     return texts::fileError(*refusal.error, refusal.marker);
 }
 
+using switching::FolderState;
+using switching::StateProblem;
+
+// The seasons as a player reads them, in the order of the season table.
+constexpr std::array<std::string_view, switching::kSeasons.size()> kSeasonWords{
+    "wiosna", "lato", "jesień", "zima"};
+
+std::string_view seasonWord(const switching::Season& season) {
+    return kSeasonWords[static_cast<std::size_t>(&season - switching::kSeasons.data())];
+}
+
+// "1 problem", "2 problemy", "5 problemów", "22 problemy".
+std::string problemCount(std::size_t count) {
+    const std::size_t ones = count % 10, tens = count % 100;
+    const char* noun = count == 1                                            ? "problem"
+                       : ones >= 2 && ones <= 4 && (tens < 12 || tens > 14) ? "problemy"
+                                                                            : "problemów";
+    return std::to_string(count) + " " + noun;
+}
+
+std::string setLine(const switching::SetState& set) {
+    return "  " + set.folder + ": " + texts::markerReading(set.marker) + "\n";
+}
+
+const std::string kActive(switching::kActiveFolder);
+
 }  // namespace
+
+bool holdsNoSets(const FolderState& state) {
+    return !state.switchRunning && !state.hasActive && state.parked.empty() &&
+           std::all_of(state.problems.begin(), state.problems.end(), [](const StateProblem& p) {
+               return p.kind == StateProblem::Kind::NoActiveSet;
+           });
+}
+
+std::string statusLine(const FolderState& state, std::string_view programName) {
+    if (state.switchRunning) {
+        return "Trwa zmiana zestawu tekstur";
+    }
+    if (holdsNoSets(state)) {
+        return "Połóż " + std::string(programName) + " obok " + kActive;
+    }
+    if (!state.problems.empty() || !state.hasActive || state.active.marker.season == nullptr) {
+        return "Uwaga: " + problemCount(std::max<std::size_t>(state.problems.size(), 1)) +
+               " (kliknij)";
+    }
+    return "Teraz: " + std::string(seasonWord(*state.active.marker.season));
+}
+
+std::string stateReport(const FolderState& state, std::string_view directory,
+                        std::string_view programName) {
+    const std::string folder(directory);
+    if (state.switchRunning) {
+        return "W katalogu " + folder +
+               " trwa właśnie zmiana zestawu tekstur. Kliknij ponownie, gdy się skończy.";
+    }
+    if (holdsNoSets(state)) {
+        return "W katalogu " + folder + " nie ma żadnego zestawu tekstur (folderu " + kActive +
+               " ani " + std::string(switching::kParkedPrefix) + "<pora roku>).\n\n" +
+               std::string(programName) + " musi leżeć w folderze symulatora, obok folderu " +
+               kActive + ". Przenieś go tam i uruchom ponownie.";
+    }
+    std::string text = "Katalog programu: " + folder + "\n\nAktywny zestaw (pora roku z pliku " +
+                       std::string(switching::kMarkerFile) + "):\n";
+    text += state.hasActive ? setLine(state.active) : "  brak\n";
+    text += "Odłożone zestawy:\n";
+    for (const switching::SetState& set : state.parked) {
+        text += setLine(set);
+    }
+    if (state.parked.empty()) {
+        text += "  brak\n";
+    }
+    if (state.problems.empty()) {
+        return text + "\nNie znaleziono problemów.";
+    }
+    text += "\nProblemy (" + std::to_string(state.problems.size()) + "):";
+    for (const StateProblem& problem : state.problems) {
+        text += "\n• " + texts::problem(problem) + ".";
+    }
+    return text;
+}
+
+std::string unreadableFolderLine() {
+    return "Nie można odczytać folderu (kliknij)";
+}
+
+std::string unreadableFolderReport(std::string_view directory, std::string_view reason) {
+    return "Nie można odczytać katalogu " + std::string(directory) + ": " + std::string(reason) +
+           ".";
+}
 
 std::string ioErrorMessage(int code) {
     switch (code) {

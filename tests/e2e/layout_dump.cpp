@@ -35,6 +35,8 @@ const char* kindName(platform::ControlKind kind) {
             return "RadioButton";
         case platform::ControlKind::PushButton:
             return "PushButton";
+        case platform::ControlKind::StatusLabel:
+            return "StatusLabel";
     }
     return "?";
 }

@@ -53,6 +53,17 @@ class Layout:
         self.form = data["form"]
         self.controls = {control["name"]: control for control in data["controls"]}
 
+    def free_point(self) -> tuple[int, int]:
+        """A point of the client area that no control covers."""
+        margin = 2
+        for top in range(margin, self.form["clientHeight"] - margin):
+            for left in range(self.form["clientWidth"] - margin - 1, margin - 1, -1):
+                if not any(c["left"] - margin <= left < c["left"] + c["width"] + margin and
+                           c["top"] - margin <= top < c["top"] + c["height"] + margin
+                           for c in self.controls.values()):
+                    return left, top
+        raise AssertionError("the controls cover the whole form")
+
     def centre(self, name: str) -> tuple[int, int]:
         control = self.controls[name]
         return control["left"] + control["width"] // 2, control["top"] + control["height"] // 2
@@ -112,12 +123,14 @@ class Program:
     def __init__(self, backend: Backend, host: Host, layout: Layout, artifacts: Path, case: str):
         self.backend = backend
         self.layout = layout
+        self.artifacts = artifacts
         self.log_path = artifacts / f"{backend.name}-{case}.log"
         self.log = open(self.log_path, "wb")
         self.process = subprocess.Popen([*backend.launcher, str(host.program)], cwd=host.elsewhere,
                                         stdin=subprocess.DEVNULL, stdout=self.log,
                                         stderr=subprocess.STDOUT)
         self.main = None
+        self.sample = None  # the harness's Sample
 
     def stop(self) -> None:
         """Ends the program if a failed case left it running."""
@@ -182,6 +195,104 @@ class Program:
             assert self.process.poll() is None, "the program exited"
             assert self.windows() == [self.main], "a new window appeared"
             time.sleep(0.1)
+
+
+class Sample:
+    """status_sample of the same backend: the real form with a given status text, or the message
+    box of a folder's state, to compare the program's pixels with."""
+
+    def __init__(self, backend: Backend, path: Path, layout: "Layout", artifacts: Path):
+        self.backend, self.path, self.layout, self.artifacts = backend, path, layout, artifacts
+
+    def _start(self, mode: str, argument: str) -> subprocess.Popen:
+        return subprocess.Popen([*self.backend.launcher, str(self.path), mode,
+                                 argument.encode().hex()], stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def _window(self, process: subprocess.Popen, what: str) -> int:
+        def shown():
+            windows = [w for w in x.windows_of(process.pid) if x.is_viewable(w)]
+            return windows[0] if len(windows) == 1 else None
+        return x.poll(f"{what} of status_sample (process {process.pid})", shown,
+                      self.backend.start_timeout)
+
+    def _stop(self, process: subprocess.Popen) -> None:
+        process.kill()
+        process.wait(10)
+
+    def activate_again(self, program: "Program") -> None:
+        """Another window becomes the active one, then the program's window again: a click into
+        each, as a player would."""
+        process = self._start("row", "")
+        try:
+            other = self._window(process, "the form")
+            x.click(other, *self.layout.free_point())
+            time.sleep(0.3)
+            x.click(program.main, *self.layout.free_point())
+            time.sleep(0.3)
+        finally:
+            self._stop(process)
+
+    def row(self, text: str, name: str) -> Path:
+        """The form's Label5 with text, as the program would draw it."""
+        process = self._start("row", text)
+        try:
+            window = self._window(process, "the form")
+            return painted_row(window, self.layout, self.artifacts / f"expected-{name}.png")
+        finally:
+            self._stop(process)
+
+    def report(self, folder: Path, name: str) -> Path:
+        """The message box of folder's state, as a click on the row should show it."""
+        shown = f"Z:{folder}".replace("/", "\\") if self.backend.name == "wine" else str(folder)
+        process = self._start("report", shown)
+        try:
+            box = self._window(process, "the message box")
+            shot = self.artifacts / f"expected-{name}.png"
+            wait_painted(box, shot)
+            return shot
+        finally:
+            self._stop(process)
+
+
+def wait_painted(window: int, shot: Path) -> None:
+    def painted():
+        x.screenshot(window, str(shot))
+        return int(x.tool("identify", "-format", "%k", str(shot))) > 2
+    x.poll("the window to be painted", painted, 10, interval=0.2)
+
+
+def painted_row(window: int, layout: "Layout", shot: Path) -> Path:
+    """Label5's pixels in window, which shows the main form: a screenshot cut to its bounds
+    (scaled as the window is)."""
+    whole = shot.with_suffix(".whole.png")
+    wait_painted(window, whole)
+    geometry = x.geometry(window)
+    scale = geometry.width / layout.form["clientWidth"]
+    row = layout.controls["Label5"]
+    left, top = round(row["left"] * scale), round(row["top"] * scale)
+    right = round((row["left"] + row["width"]) * scale)
+    bottom = round((row["top"] + row["height"]) * scale)
+    x.tool("convert", str(whole), "-crop", f"{right - left}x{bottom - top}+{left}+{top}",
+           "+repage", str(shot))
+    return shot
+
+
+def same_pixels(a: Path, b: Path) -> bool:
+    """Whether two pictures are alike pixel for pixel."""
+    result = subprocess.run(["compare", "-metric", "AE", str(a), str(b), "null:"],
+                            capture_output=True, text=True, timeout=x.TOOL_TIMEOUT)
+    return result.returncode == 0 and result.stderr.strip().split()[0] == "0"
+
+
+def expect_row(program: "Program", sample: Sample, text: str, name: str) -> None:
+    """Label5 shows text: its pixels are those of the same form showing it."""
+    expected = sample.row(text, name)
+    shot = program.artifacts / f"row-{name}.png"
+
+    def shows():
+        return same_pixels(painted_row(program.main, program.layout, shot), expected)
+    x.poll(f"Label5 to show {text!r} (compare {shot} with {expected})", shows, 10, interval=0.2)
 
 
 def swap_and_dismiss(program: Program, *options: str, screenshot: Path | None = None) -> None:
@@ -363,7 +474,182 @@ def case_long_value(program: Program, host: Host, artifacts: Path) -> None:
     assert program.exit_code() == 0
 
 
+def no_sets_line(backend: Backend) -> str:
+    return f"Połóż {backend.program_name} obok {ACTIVE}"
+
+
+def options_do_nothing(program: Program, host: Host, *options: str) -> None:
+    """Each option is disabled: a click on it and then on Button1 does nothing."""
+    before = host.tree()
+    for option in options:
+        program.click(option)
+        program.click("Button1")
+    program.stays_quiet(1.0)
+    assert host.tree() == before, "a click on a disabled option or button changed the folder"
+
+
+def arrange_problems(host: Host) -> None:
+    """Two problems: a parked set without its marker, and a folder that no option reaches."""
+    (host.root / "textures_wiosna" / MARKER).unlink()
+    (host.root / "textures_old").mkdir()
+
+
+def arrange_no_sets(host: Host) -> None:
+    away = host.temp / "away"
+    away.mkdir()
+    for path in list(host.root.iterdir()):
+        if path.name.startswith(ACTIVE):
+            path.rename(away / path.name)
+
+
+def case_status_row(program: Program, host: Host, artifacts: Path) -> None:
+    """Label5 says what the folder holds, read again each time the window is activated again:
+    the active season of a healthy folder, the number of problems, and for a folder with no set
+    at all where the program belongs, every option disabled then."""
+    sample = program.sample
+    expect_row(program, sample, "Teraz: jesień", "healthy")
+    arrange_problems(host)
+    sample.activate_again(program)
+    expect_row(program, sample, "Uwaga: 2 problemy (kliknij)", "problems")
+    arrange_no_sets(host)
+    sample.activate_again(program)
+    expect_row(program, sample, no_sets_line(program.backend), "no-sets")
+    options_do_nothing(program, host, "wiosna", "lato", "jesien", "zima")
+    x.request_close(program.main)
+    assert program.exit_code() == 0
+
+
+def case_state_list(program: Program, host: Host, artifacts: Path) -> None:
+    """A click on Label5 shows the whole state, every problem, in a box captioned with the
+    title; the window stays."""
+    arrange_problems(host)
+    program.sample.activate_again(program)
+    expected = program.sample.report(host.root, "state-list")
+    program.click("Label5")
+    box = program.dialog(program.backend.title)
+    shot = artifacts / f"state-list-{program.backend.name}.png"
+    wait_painted(box, shot)
+    assert same_pixels(shot, expected), f"the list {shot} is not the state's {expected}"
+    program.dismiss(box)
+    assert program.windows() == [program.main], "the main window is gone after the list"
+    x.request_close(program.main)
+    assert program.exit_code() == 0
+
+
+def case_missing_season(program: Program, host: Host, artifacts: Path) -> None:
+    """Spring has no set: its option is disabled, the others work."""
+    options_do_nothing(program, host, "wiosna")
+    swap_and_dismiss(program, "lato")
+    assert program.exit_code() == 0
+    host.expect_sets({ACTIVE: "textures_jesien", "textures_lato": ACTIVE}, "lato")
+
+
+def case_activated_again(program: Program, host: Host, artifacts: Path) -> None:
+    """Summer's set comes back while the window is open: once the window is activated again,
+    its option works."""
+    options_do_nothing(program, host, "lato")
+    (host.temp / "textures_lato").rename(host.root / "textures_lato")
+    program.sample.activate_again(program)
+    swap_and_dismiss(program, "lato")
+    assert program.exit_code() == 0
+    host.expect_sets({ACTIVE: "textures_jesien", "textures_lato": ACTIVE}, "lato")
+
+
+def case_after_refusal(program: Program, host: Host, artifacts: Path) -> None:
+    """A refusal (the active marker went after the window read the folder): once it is
+    dismissed, Label5 shows the problem, and the same press works once the marker is back."""
+    marker = host.root / ACTIVE / MARKER
+    saved = marker.read_bytes()
+    program.click("lato")
+    marker.unlink()
+    program.click("Button1")
+    program.dismiss(program.dialog(program.backend.title))
+    expect_row(program, program.sample, "Uwaga: 1 problem (kliknij)", "after-refusal")
+    marker.write_bytes(saved)
+    program.click("Button1")
+    program.dismiss(program.dialog(NOTICE_CAPTION))
+    assert program.exit_code() == 0
+    host.expect_sets({ACTIVE: "textures_jesien", "textures_lato": ACTIVE}, "lato")
+
+
+def write_marker(folder: Path, value: str) -> None:
+    (folder / MARKER).write_bytes(value.encode() + b"\r\n")
+
+
+def answer_defaults(program: Program, questions: int, name: str) -> None:
+    """Answers each question with its default button (Return)."""
+    for number in range(questions):
+        question = program.dialog(program.backend.title)
+        x.screenshot(question, str(program.artifacts /
+                                   f"{name}-{number + 1}-{program.backend.name}.png"))
+        program.dismiss(question)
+
+
+def expect_declined(program: Program, host: Host, before: dict) -> None:
+    program.stays_quiet(1.0)
+    assert host.tree() == before, "the declined swap changed the folder"
+    x.request_close(program.main)
+    assert program.exit_code() == 0
+
+
+def case_mismatched_marker(program: Program, host: Host, artifacts: Path) -> None:
+    """The chosen set's marker names another season: the program asks before making it
+    active, "Nie" being the default, which renames nothing."""
+    write_marker(host.root / "textures_lato", "zima")
+    before = host.tree()
+    program.click("lato")
+    program.click("Button1")
+    answer_defaults(program, 1, "mismatched-marker")
+    expect_declined(program, host, before)
+
+
+def case_missing_marker_restore(program: Program, host: Host, artifacts: Path) -> None:
+    """The same question on the way back without "textures", for a chosen set with no marker:
+    "Tak" to making the chosen set active (that question's default), then "Nie" to activating it
+    without a marker (this one's): nothing renamed."""
+    (host.root / ACTIVE).rename(host.root / "textures_jesien")
+    (host.root / "textures_lato" / MARKER).unlink()
+    before = host.tree()
+    program.sample.activate_again(program)
+    program.click("lato")
+    program.click("Button1")
+    answer_defaults(program, 2, "missing-marker-restore")
+    expect_declined(program, host, before)
+
+
+def case_collision(program: Program, host: Host, artifacts: Path) -> None:
+    """The active set's folder name is taken by another set: the program asks before parking it
+    under "textures_jesien (2)", "Nie" being the default, which renames nothing."""
+    shutil.copytree(host.root / "textures_wiosna", host.root / "textures_jesien")
+    write_marker(host.root / "textures_jesien", "jesien")
+    before = host.tree()
+    program.click("lato")
+    program.click("Button1")
+    answer_defaults(program, 1, "collision")
+    expect_declined(program, host, before)
+
+
+def arrange_missing_season(host: Host) -> None:
+    shutil.rmtree(host.root / "textures_wiosna")
+    host.initial_sets = host.sets()
+
+
+# Arranged before the program starts.
+ARRANGE = {
+    "missing_season": arrange_missing_season,
+    "activated_again": lambda host: (host.root / "textures_lato").rename(host.temp /
+                                                                          "textures_lato"),
+}
+
 CASES = {
+    "status_row": case_status_row,
+    "state_list": case_state_list,
+    "missing_season": case_missing_season,
+    "activated_again": case_activated_again,
+    "after_refusal": case_after_refusal,
+    "mismatched_marker": case_mismatched_marker,
+    "missing_marker_restore": case_missing_marker_restore,
+    "collision": case_collision,
     "window": case_window,
     "icon": case_icon,
     "disabled_button": case_disabled_button,
@@ -438,6 +724,8 @@ def main() -> int:
     parser.add_argument("--backend", choices=BACKENDS, required=True)
     parser.add_argument("--program", type=Path, required=True)
     parser.add_argument("--layout-dump", required=True)
+    parser.add_argument("--sample", type=Path, required=True,
+                        help="status_sample of the same backend")
     parser.add_argument("--sample-host", type=Path, required=True)
     parser.add_argument("--artifacts", type=Path, required=True)
     parser.add_argument("--wine-prefix", type=Path, help="used when WINEPREFIX is not set")
@@ -456,7 +744,10 @@ def main() -> int:
         host = Host(args.sample_host, args.program, backend)
         program = None
         try:
+            if args.case in ARRANGE:
+                ARRANGE[args.case](host)
             program = Program(backend, host, layout, args.artifacts, args.case)
+            program.sample = Sample(backend, args.sample, layout, args.artifacts)
             program.main_window()
             CASES[args.case](program, host, args.artifacts)
         except Exception:

@@ -8,9 +8,11 @@ HeadlessForm::HeadlessForm(const platform::FormLayout& layout, platform::FormEve
       events_(events),
       application_(application),
       checked_(layout.controls.size(), false),
-      enabled_(layout.controls.size()) {
+      enabled_(layout.controls.size()),
+      texts_(layout.controls.size()) {
     for (std::size_t i = 0; i < layout.controls.size(); ++i) {
         enabled_[i] = layout.controls[i].enabled;
+        texts_[i] = layout.controls[i].text;
     }
 }
 

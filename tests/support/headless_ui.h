@@ -27,12 +27,16 @@ class HeadlessForm final : public platform::Form {
     bool isChecked(std::size_t control) const override { return checked_.at(control); }
     bool isEnabled(std::size_t control) const override { return enabled_.at(control); }
     void setEnabled(std::size_t control, bool enabled) override { enabled_.at(control) = enabled; }
+    void setText(std::size_t control, std::string_view text) override { texts_.at(control) = text; }
+    const std::string& text(std::size_t control) const { return texts_.at(control); }
     void close() override { closed_ = true; }
     switching::NativeWindow handle() const override { return nullptr; }
 
     // A user's click: a disabled control ignores it; a radio button becomes the only checked
     // one of its group and reports only when it was not checked before.
     void click(std::size_t control);
+    // The user comes back to the window from another one.
+    void activate() { application_.dispatchActivated(events_); }
     bool closed() const { return closed_; }
 
   private:
@@ -40,6 +44,7 @@ class HeadlessForm final : public platform::Form {
     platform::FormEvents& events_;
     platform::Application& application_;
     std::vector<bool> checked_, enabled_;
+    std::vector<std::string> texts_;
     bool closed_ = false;
 };
 

@@ -1,0 +1,62 @@
+// What the window tests compare the real window with: the main form of this backend with a given
+// text in its status row, or a given folder's state in the message box that a click on the row
+// shows. Texts come as hexadecimal UTF-8, so that no code page can change them on the way.
+//   status_sample row HEX       the form, Label5 showing the text (beside the program's)
+//   status_sample report DIR    the message box of DIR's state
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+#include "platform/ui.h"
+#include "switching/folder_state.h"
+#include "window/layout.h"
+#include "window/texts.h"
+
+namespace {
+
+std::string fromHex(std::string_view hex) {
+    std::string text;
+    for (std::size_t at = 0; at + 1 < hex.size(); at += 2) {
+        text += static_cast<char>(std::stoi(std::string(hex.substr(at, 2)), nullptr, 16));
+    }
+    return text;
+}
+
+class NoEvents final : public platform::FormEvents {
+  public:
+    void onClick(std::size_t) override {}
+    void onActivated() override {}
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        return 2;
+    }
+    auto application = platform::createApplication();
+    if (std::strcmp(argv[1], "row") == 0) {
+        NoEvents events;
+        // Away from where the program's own form appears, so that both can be clicked.
+        platform::FormLayout layout = window::kMainForm;
+        layout.left += 2 * layout.clientWidth;
+        layout.top += layout.clientHeight;
+        auto form = application->createMainForm(layout, events);
+        form->setText(window::Label5, fromHex(argv[2]));
+        application->run();
+        return 0;
+    }
+    switching::FileSystem& files = platform::systemFileSystem();
+    switching::Path directory = platform::absolutePath(files.fromMarkerBytes(fromHex(argv[2])));
+    if (directory.back() != switching::kSeparator) {
+        directory += switching::kSeparator;
+    }
+    const std::string programName =
+        sizeof(switching::PathChar) == 1 ? "zmieniacz" : "Zmieniacz.exe";
+    application->showMessage(
+        window::stateReport(switching::inspectFolder(files, directory), files.toUtf8(directory),
+                            programName),
+        application->title(), platform::MessageIcon::Information);
+    return 0;
+}
