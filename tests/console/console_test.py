@@ -94,6 +94,11 @@ class Case:
     cwd: str = "elsewhere"  # relative to the temporary folder
     backends: tuple[str, ...] = tuple(BACKENDS)
     hold_lock: bool = False  # hold the swap's lock (flock) on the host folder meanwhile
+    # Wine only: the lines of a batch file written into the host folder and run through
+    # "cmd /c" instead of the program; {zmien} is the program's full path. Its exit code is the
+    # program's.
+    batch: tuple[str, ...] = ()
+    drive_root: bool = False  # Wine only: drive {drive} is the host folder meanwhile
 
 
 SWAP_TO_SUMMER = {ACTIVE: "textures_zima", "textures_lato": ACTIVE}
@@ -129,6 +134,33 @@ def date_case(date: str, hemisphere: str, season: str) -> Case:
                 0, [f"Data {date}, półkula {hemisphere}: pora roku {season}.\n", done],
                 renamed=swap_to(season))
 
+
+def batch_case(name: str, lines: tuple[str, ...], code: int, stdout: list[str] = (),
+               **more) -> Case:
+    """A batch file in a host folder whose name has a space, zmien.exe in another folder."""
+    return Case(f"batch_{name}", [], code, list(stdout), batch=lines, host_name="my host",
+                program_in_host=False, backends=("wine",), **more)
+
+
+# The forms batch files and shortcuts give paths in, each followed by more arguments.
+BATCH_CASES = [
+    batch_case("dp0", ('"{zmien}" --katalog "%~dp0" lato',), 0, ["Aktywna pora roku: lato.\n"],
+               renamed=SWAP_TO_SUMMER),
+    batch_case("dp0_last", ('"{zmien}" stan --katalog "%~dp0"',), 0, ["Katalog programu: {dir}\n"]),
+    batch_case("dp0_equals", ('"{zmien}" --katalog="%~dp0" lato',), 0,
+               ["Aktywna pora roku: lato.\n"], renamed=SWAP_TO_SUMMER),
+    batch_case("cd_separator", ('cd /d "%~dp0"', '"{zmien}" --katalog "%CD%\\" lato'), 0,
+               ["Aktywna pora roku: lato.\n"], renamed=SWAP_TO_SUMMER),
+    batch_case("dp0_escaped_separator", ('"{zmien}" --katalog "%~dp0\\" stan',), 0,
+               ["Katalog programu: {dir}\n"]),
+    batch_case("drive_root", ('"{zmien}" --katalog "{drive}\\" lato',), 0,
+               ["Aktywna pora roku: lato.\n"], renamed=SWAP_TO_SUMMER, drive_root=True),
+    batch_case("drive_root_unquoted", ('"{zmien}" --katalog {drive}\\ stan',), 0,
+               ["Katalog programu: {drive}\\\n"], drive_root=True),
+    # Windows' own rule for an argument that really holds a quote.
+    batch_case("quote_inside", ('"{zmien}" "a \\"b\\"" --katalog "%~dp0"',), 2,
+               stderr=["zmien: nieznane polecenie ani pora roku „a \"b\"”"]),
+]
 
 CASES = [
     Case("state_clean", [], 0, [*SUMMARY_LINES, "Nie znaleziono problemów.\n"]),
@@ -201,6 +233,7 @@ CASES = [
          host_name="gra – zażółć gęślą jaźń", program_in_host=False),
     Case("folder_missing", ["--katalog", "nie-ma-takiego", "lato"], 1,
          stderr=["Nie ma katalogu "], program_in_host=False),
+    *BATCH_CASES,
 ]
 
 
@@ -259,9 +292,38 @@ def run_program(backend: Backend, host: Host, arguments: list[str],
         return code, out.read(), err.read()
 
 
+def run_batch(backend: Backend, host: Host, lines: list[str],
+              cwd: Path) -> tuple[int, bytes, bytes]:
+    """Runs a batch file of the host folder through cmd.exe, as a double-click on it would."""
+    batch = host.root / "zmien-test.bat"
+    text = "\r\n".join(["@echo off", *lines, "exit /b %ERRORLEVEL%", ""])
+    batch.write_bytes(text.encode("ascii"))
+    try:
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            code = subprocess.run([*backend.launcher, "cmd", "/c", backend.shown(batch)], cwd=cwd,
+                                  stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                  timeout=60).returncode
+            out.seek(0)
+            err.seek(0)
+            return code, out.read(), err.read()
+    finally:
+        batch.unlink()
+
+
+def free_drive() -> Path:
+    """A drive letter of the Wine prefix that maps nothing yet."""
+    devices = Path(os.environ["WINEPREFIX"]) / "dosdevices"
+    for letter in "yxwvutsrqponmlkjihgfed":
+        device = devices / f"{letter}:"
+        if not device.exists() and not device.is_symlink():
+            return device
+    raise AssertionError(f"no free drive letter in {devices}")
+
+
 def run_case(case: Case, backend: Backend, program: Path, sample: Path, version: str) -> None:
     host = Host(sample, program, backend, case.host_name, case.program_in_host)
     lock = None
+    drive = None
     try:
         case.arrange(host)
         before = host.sets()
@@ -270,9 +332,18 @@ def run_case(case: Case, backend: Backend, program: Path, sample: Path, version:
             fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
         values = {"host": backend.shown(host.root),
                   "dir": backend.shown(host.root) + backend.separator,
-                  "sep": backend.separator, "version": version}
+                  "sep": backend.separator, "version": version,
+                  "zmien": backend.shown(host.program)}
+        if case.drive_root:
+            drive = free_drive()
+            drive.symlink_to(host.root)
+            values["drive"] = drive.name.upper()
         arguments = [argument.format(**values) for argument in case.arguments]
-        code, out, err = run_program(backend, host, arguments, host.temp / case.cwd)
+        if case.batch:
+            code, out, err = run_batch(backend, host, [line.format(**values) for line in case.batch],
+                                       host.temp / case.cwd)
+        else:
+            code, out, err = run_program(backend, host, arguments, host.temp / case.cwd)
         stdout = decoded(backend, "stdout", out)
         stderr = decoded(backend, "stderr", err)
         report = f"exit code {code}\nstdout:\n{stdout}\nstderr:\n{stderr}"
@@ -292,6 +363,8 @@ def run_case(case: Case, backend: Backend, program: Path, sample: Path, version:
     finally:
         if lock is not None:
             os.close(lock)
+        if drive is not None:
+            drive.unlink()
         host.close()
 
 
