@@ -34,7 +34,8 @@ TEST(CommandLine, KeepsPathsWithATrailingSeparatorWholeAndTheRunTimeRulesElsewhe
         {L"zmien.exe \"", {L""}},
         {L"", {}},
         // "%~dp0", "%CD%\", a drive root and a trailing separator, with arguments after them.
-        {L"zmien.exe --katalog \"C:\\gry\\my host\\\" zima", {L"--katalog", L"C:\\gry\\my host\\", L"zima"}},
+        {L"zmien.exe --katalog \"C:\\gry\\my host\\\" zima",
+         {L"--katalog", L"C:\\gry\\my host\\", L"zima"}},
         {L"zmien.exe --katalog \"C:\\gry\\my host\\\"", {L"--katalog", L"C:\\gry\\my host\\"}},
         {L"zmien.exe --katalog \"D:\\\" stan", {L"--katalog", L"D:\\", L"stan"}},
         {L"zmien.exe --katalog \"D:\\\\\" stan", {L"--katalog", L"D:\\", L"stan"}},
@@ -43,7 +44,8 @@ TEST(CommandLine, KeepsPathsWithATrailingSeparatorWholeAndTheRunTimeRulesElsewhe
         {L"zmien.exe --katalog=\"C:\\gry\\\" zima", {L"--katalog=C:\\gry\\", L"zima"}},
         {L"zmien.exe --katalog \"C:\\a\\\\\\\" zima", {L"--katalog", L"C:\\a\\\\", L"zima"}},
         {L"zmien.exe --katalog C:\\gry\\ zima", {L"--katalog", L"C:\\gry\\", L"zima"}},
-        {L"zmien.exe --katalog \"\\\\serwer\\gry\\\" zima", {L"--katalog", L"\\\\serwer\\gry\\", L"zima"}},
+        {L"zmien.exe --katalog \"\\\\serwer\\gry\\\" zima",
+         {L"--katalog", L"\\\\serwer\\gry\\", L"zima"}},
         // Backslashes before anything but a quote are themselves.
         {L"zmien.exe \"C:\\a b\\c\" d\\\\e", {L"C:\\a b\\c", L"d\\\\e"}},
         // An argument that really holds a quote.
