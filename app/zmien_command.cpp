@@ -21,7 +21,8 @@ using platform::Stream;
 constexpr std::string_view kUsage =
     "Użycie:\n"
     "  zmien [stan]                    stan katalogu programu: zestawy tekstur i ich pory roku\n"
-    "  zmien wiosna|lato|jesien|zima   zmiana zestawu tekstur na tę porę roku\n"
+    "  zmien wiosna|lato|jesień|zima   zmiana zestawu tekstur na tę porę roku (także jesien;\n"
+    "                                  wielkość liter bez znaczenia: Zima, JESIEŃ)\n"
     "  zmien auto [--poludnie] [--data RRRR-MM-DD]\n"
     "                                  zmiana na porę roku dzisiejszej (lub podanej) daty\n"
     "\n"
@@ -40,11 +41,14 @@ constexpr std::string_view kUsage =
     "znaleziono problem), 2 błędne wywołanie.\n";
 
 constexpr std::string_view kShortUsage =
-    "Użycie: zmien [stan | wiosna | lato | jesien | zima | auto [--poludnie] [--data RRRR-MM-DD]]\n"
+    "Użycie: zmien [stan | wiosna | lato | jesień | zima | auto [--poludnie] [--data RRRR-MM-DD]]\n"
     "              [--katalog KATALOG]\n"
     "Opis: zmien --pomoc\n";
 
+// The values a marker may hold.
 constexpr std::string_view kSeasonList = "wiosna, lato, jesien, zima";
+// The words the command line takes.
+constexpr std::string_view kSeasonWords = "wiosna, lato, jesień (lub jesien), zima";
 
 // A failure of zmien itself, with its message for the user.
 class Failure : public std::runtime_error {
@@ -98,13 +102,34 @@ bool isOneOf(std::string_view text, std::initializer_list<std::string_view> name
     return std::find(names.begin(), names.end(), text) != names.end();
 }
 
-std::string lowerAscii(std::string text) {
-    for (char& c : text) {
+// UTF-8 text with the ASCII and the Polish capital letters in lower case.
+std::string lowerPolish(std::string text) {
+    // The second bytes of Ą Ć Ę Ł Ń Ó Ś Ź Ż, each after its first byte; lower case is one more,
+    // except for Ó (0x93 to 0xB3).
+    constexpr std::string_view kCapitals[] = {"\xC4\x84", "\xC4\x86", "\xC4\x98",
+                                              "\xC5\x81", "\xC5\x83", "\xC3\x93",
+                                              "\xC5\x9A", "\xC5\xB9", "\xC5\xBB"};
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        char& c = text[at];
         if (c >= 'A' && c <= 'Z') {
             c = static_cast<char>(c - 'A' + 'a');
+            continue;
+        }
+        for (const std::string_view capital : kCapitals) {
+            if (std::string_view(text).substr(at, 2) == capital) {
+                text[at + 1] = capital == "\xC3\x93" ? '\xB3' : static_cast<char>(capital[1] + 1);
+                ++at;
+                break;
+            }
         }
     }
     return text;
+}
+
+// The season a word of the command line names: a key, or "jesień" as Poles write it, in any
+// letter case.
+const switching::Season* seasonOfWord(const std::string& lowered) {
+    return switching::seasonOfKey(lowered == "jesie\xC5\x84" ? "jesien" : lowered, false);
 }
 
 }  // namespace
@@ -160,17 +185,17 @@ ParsedArguments parseArguments(const std::vector<Path>& arguments, platform::Fil
             return wrong("za dużo argumentów: " + quoted(text));
         } else {
             commandGiven = true;
-            const std::string command = lowerAscii(text);
+            const std::string command = lowerPolish(text);
             if (command == "stan") {
                 options.action = Action::State;
             } else if (command == "auto") {
                 options.action = Action::Auto;
-            } else if (const switching::Season* season = switching::seasonOfKey(command, false)) {
+            } else if (const switching::Season* season = seasonOfWord(command)) {
                 options.action = Action::Switch;
                 options.seasonKey = season->key;
             } else {
                 return wrong("nieznane polecenie ani pora roku " + quoted(text) +
-                             " (pory roku: " + std::string(kSeasonList) + ")");
+                             " (pory roku: " + std::string(kSeasonWords) + ")");
             }
         }
     }

@@ -39,6 +39,16 @@ TEST(ZmienArguments, ReadsEachCommandWithItsOptionsAnywhere) {
         {"stan --katalog=gra", Action::State, {}, false, {}, "gra"},
         {"lato", Action::Switch, "lato"},
         {"ZIMA --katalog ../gra", Action::Switch, "zima", false, {}, "../gra"},
+        // Autumn as Poles write it, and every key in any letter case.
+        {"jesień", Action::Switch, "jesien"},
+        {"JESIEŃ", Action::Switch, "jesien"},
+        {"Jesień", Action::Switch, "jesien"},
+        {"jesieŃ", Action::Switch, "jesien"},
+        {"JeSiEn", Action::Switch, "jesien"},
+        {"Wiosna", Action::Switch, "wiosna"},
+        {"LATO", Action::Switch, "lato"},
+        {"Stan", Action::State},
+        {"AUTO", Action::Auto},
         {"auto", Action::Auto},
         {"--poludnie auto --data 2024-06-22", Action::Auto, {}, true, "2024-06-22"},
         {"auto --data=2024-02-29", Action::Auto, {}, false, "2024-02-29"},
@@ -66,9 +76,14 @@ TEST(ZmienArguments, SaysWhatIsWrongWithTheUsage) {
         std::string error;
     };
     const Case cases[] = {
-        {"jesień",
-         "nieznane polecenie ani pora roku „jesień” (pory roku: wiosna, lato, jesien, "
-         "zima)"},
+        {"jesienią",
+         "nieznane polecenie ani pora roku „jesienią” (pory roku: wiosna, lato, jesień (lub "
+         "jesien), zima)"},
+        // A Polish letter is never read as a Latin one, nor a word that only begins like a season.
+        {"jęsien", "nieznane polecenie ani pora roku „jęsien”"},
+        {"źima", "nieznane polecenie ani pora roku „źima”"},
+        {"jesień2", "nieznane polecenie ani pora roku „jesień2”"},
+        {"ÓLATO", "nieznane polecenie ani pora roku „ÓLATO”"},
         {"lato zima", "za dużo argumentów: „zima”"},
         {"--katalog", "opcja --katalog wymaga nazwy katalogu"},
         {"--katalog=", "opcja --katalog wymaga nazwy katalogu"},
