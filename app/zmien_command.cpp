@@ -23,26 +23,30 @@ constexpr std::string_view kUsage =
     "  zmien [stan]                    stan katalogu programu: zestawy tekstur i ich pory roku\n"
     "  zmien wiosna|lato|jesień|zima   zmiana zestawu tekstur na tę porę roku (także jesien;\n"
     "                                  wielkość liter bez znaczenia: Zima, JESIEŃ)\n"
-    "  zmien auto [--poludnie] [--data RRRR-MM-DD]\n"
+    "  zmien auto [--poludnie] [--meteo] [--data RRRR-MM-DD]\n"
     "                                  zmiana na porę roku dzisiejszej (lub podanej) daty\n"
     "\n"
     "Opcje:\n"
     "  --katalog KATALOG    katalog programu z folderami tekstur (domyślnie ten, w którym\n"
     "                       leży zmien)\n"
     "  --poludnie           pory roku półkuli południowej\n"
+    "  --meteo              pory roku meteorologiczne: od 1 marca, 1 czerwca, 1 września\n"
+    "                       i 1 grudnia\n"
     "  --data RRRR-MM-DD    ta data zamiast dzisiejszej\n"
     "  -h, --help, --pomoc  ten opis\n"
     "  --version, --wersja  wersja programu\n"
     "\n"
     "Pory roku według dat (półkula północna): wiosna od 21 marca, lato od 22 czerwca,\n"
-    "jesien od 23 września, zima od 22 grudnia.\n"
+    "jesień od 23 września, zima od 22 grudnia; z --meteo od pierwszego dnia marca,\n"
+    "czerwca, września i grudnia. Na półkuli południowej w tym samym dniu trwa pora\n"
+    "przeciwna.\n"
     "\n"
     "Kod wyjścia: 0 zrobione (albo nie było nic do zrobienia), 1 odmowa lub błąd (stan:\n"
     "znaleziono problem), 2 błędne wywołanie.\n";
 
 constexpr std::string_view kShortUsage =
-    "Użycie: zmien [stan | wiosna | lato | jesień | zima | auto [--poludnie] [--data RRRR-MM-DD]]\n"
-    "              [--katalog KATALOG]\n"
+    "Użycie: zmien [stan | wiosna | lato | jesień | zima\n"
+    "              | auto [--poludnie] [--meteo] [--data RRRR-MM-DD]] [--katalog KATALOG]\n"
     "Opis: zmien --pomoc\n";
 
 // The values a marker may hold.
@@ -150,7 +154,7 @@ ParsedArguments parseArguments(const std::vector<Path>& arguments, platform::Fil
     }
 
     bool commandGiven = false;
-    bool hemisphereGiven = false;
+    bool dateOptionGiven = false;
     auto wrong = [](std::string error) { return ParsedArguments{std::nullopt, std::move(error)}; };
     for (ArgumentReader reader(arguments, files); !reader.done(); reader.next()) {
         const std::string text = reader.text();
@@ -178,7 +182,10 @@ ParsedArguments parseArguments(const std::vector<Path>& arguments, platform::Fil
             }
         } else if (text == "--poludnie") {
             options.hemisphere = switching::Hemisphere::Southern;
-            hemisphereGiven = true;
+            dateOptionGiven = true;
+        } else if (text == "--meteo") {
+            options.days = switching::SeasonDays::Meteorological;
+            dateOptionGiven = true;
         } else if (text.size() > 1 && text.front() == '-') {
             return wrong("nieznana opcja " + quoted(text));
         } else if (commandGiven) {
@@ -199,8 +206,8 @@ ParsedArguments parseArguments(const std::vector<Path>& arguments, platform::Fil
             }
         }
     }
-    if ((options.date || hemisphereGiven) && options.action != Action::Auto) {
-        return wrong("opcje --data i --poludnie działają tylko z poleceniem auto");
+    if ((options.date || dateOptionGiven) && options.action != Action::Auto) {
+        return wrong("opcje --data, --poludnie i --meteo działają tylko z poleceniem auto");
     }
     return {options, {}};
 }
@@ -368,9 +375,12 @@ int run(const std::vector<Path>& arguments, platform::FileSystem& files, const W
         const Path directory = command.programDirectory(options);
         const std::chrono::year_month_day date = options.date ? *options.date : today();
         const bool northern = options.hemisphere == switching::Hemisphere::Northern;
-        const switching::Season& season = switching::seasonOfDate(date, options.hemisphere);
+        const bool meteorological = options.days == switching::SeasonDays::Meteorological;
+        const switching::Season& season =
+            switching::seasonOfDate(date, options.hemisphere, options.days);
         command.out("Data " + switching::formatDate(date) + ", półkula " +
-                    (northern ? "północna" : "południowa") + ": pora roku " +
+                    (northern ? "północna" : "południowa") +
+                    (meteorological ? ", pory meteorologiczne" : "") + ": pora roku " +
                     std::string(season.key) + ".\n");
         return command.switchTo(directory, season.key);
     } catch (const std::exception& failure) {

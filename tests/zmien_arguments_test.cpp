@@ -31,6 +31,7 @@ TEST(ZmienArguments, ReadsEachCommandWithItsOptionsAnywhere) {
         bool southern = false;
         std::string date = {};
         std::string folder = {};
+        bool meteorological = false;
     };
     const Case cases[] = {
         {"", Action::State},
@@ -52,6 +53,14 @@ TEST(ZmienArguments, ReadsEachCommandWithItsOptionsAnywhere) {
         {"auto", Action::Auto},
         {"--poludnie auto --data 2024-06-22", Action::Auto, {}, true, "2024-06-22"},
         {"auto --data=2024-02-29", Action::Auto, {}, false, "2024-02-29"},
+        {"auto --meteo", Action::Auto, {}, false, {}, {}, true},
+        {"--meteo --poludnie auto --data 2024-12-01",
+         Action::Auto,
+         {},
+         true,
+         "2024-12-01",
+         {},
+         true},
         {"nieznane --pomoc", Action::Help},
         {"-h", Action::Help},
         {"--help", Action::Help},
@@ -67,6 +76,8 @@ TEST(ZmienArguments, ReadsEachCommandWithItsOptionsAnywhere) {
         EXPECT_EQ(options.hemisphere == switching::Hemisphere::Southern, c.southern) << c.line;
         EXPECT_EQ(options.date ? switching::formatDate(*options.date) : "", c.date) << c.line;
         EXPECT_EQ(options.folder.value_or(""), c.folder) << c.line;
+        EXPECT_EQ(options.days == switching::SeasonDays::Meteorological, c.meteorological)
+            << c.line;
     }
 }
 
@@ -93,8 +104,11 @@ TEST(ZmienArguments, SaysWhatIsWrongWithTheUsage) {
         {"auto --data 2024-13-01", "nieprawidłowa data „2024-13-01”"},
         {"auto --data 2024-1-1", "nieprawidłowa data „2024-1-1”"},
         {"auto --data 2024-06-22 --data 2024-06-23", "opcja --data podana więcej niż raz"},
-        {"lato --data 2024-06-22", "opcje --data i --poludnie działają tylko z poleceniem auto"},
-        {"--poludnie", "opcje --data i --poludnie działają tylko z poleceniem auto"},
+        {"lato --data 2024-06-22",
+         "opcje --data, --poludnie i --meteo działają tylko z poleceniem auto"},
+        {"--poludnie", "opcje --data, --poludnie i --meteo działają tylko z poleceniem auto"},
+        {"stan --meteo", "opcje --data, --poludnie i --meteo działają tylko z poleceniem auto"},
+        {"auto --meteorologiczne", "nieznana opcja „--meteorologiczne”"},
         {"auto --polnoc", "nieznana opcja „--polnoc”"},
         {"--katalogi x", "nieznana opcja „--katalogi”"},
     };

@@ -126,12 +126,25 @@ DATES = [
 ]
 
 
-def date_case(date: str, hemisphere: str, season: str) -> Case:
+# By the meteorological count: its first days, and a day it differs from the solstices.
+METEO_DATES = [
+    ("2025-02-28", "północna", "zima"), ("2025-03-01", "północna", "wiosna"),
+    ("2025-06-01", "północna", "lato"), ("2025-09-01", "północna", "jesien"),
+    ("2025-11-30", "północna", "jesien"), ("2025-12-01", "północna", "zima"),
+    ("2025-12-01", "południowa", "lato"), ("2025-06-01", "południowa", "zima"),
+]
+
+
+def date_case(date: str, hemisphere: str, season: str, meteo: bool = False) -> Case:
     extra = ["--poludnie"] if hemisphere == "południowa" else []
+    if meteo:
+        extra.append("--meteo")
+    count = ", pory meteorologiczne" if meteo else ""
     done = ("Pora roku zima jest już aktywna: nic nie zostało zmienione.\n" if season == "zima"
             else f"Aktywna pora roku: {season}.\n")
-    return Case(f"auto_{date}_{'south' if extra else 'north'}", ["auto", *extra, "--data", date],
-                0, [f"Data {date}, półkula {hemisphere}: pora roku {season}.\n", done],
+    name = f"auto_{date}_{'south' if hemisphere == 'południowa' else 'north'}"
+    return Case(name + ("_meteo" if meteo else ""), ["auto", *extra, "--data", date],
+                0, [f"Data {date}, półkula {hemisphere}{count}: pora roku {season}.\n", done],
                 renamed=swap_to(season))
 
 
@@ -208,6 +221,7 @@ CASES = [
                  "skończy.\n"],
          backends=("linux",), hold_lock=True),
     *[date_case(*row) for row in DATES],
+    *[date_case(*row, meteo=True) for row in METEO_DATES],
     Case("usage_invalid_date", ["auto", "--data", "2023-02-29"], 2,
          stderr=["zmien: nieprawidłowa data „2023-02-29”", SHORT_USAGE]),
     Case("usage_unknown_season", ["jesienią"], 2,
@@ -223,7 +237,7 @@ CASES = [
     Case("usage_two_commands", ["lato", "zima"], 2,
          stderr=["zmien: za dużo argumentów: „zima”\n", SHORT_USAGE]),
     Case("help", ["--pomoc"], 0, ["Użycie:\n", "zmien wiosna|lato|jesień|zima",
-                                  "zmien auto [--poludnie] [--data RRRR-MM-DD]",
+                                  "zmien auto [--poludnie] [--meteo] [--data RRRR-MM-DD]",
                                   "Kod wyjścia: 0"]),
     Case("folder_relative", ["--katalog", "host", "lato"], 0,
          ["Aktywna pora roku: lato.\n"], renamed=SWAP_TO_SUMMER, program_in_host=False, cwd="."),
