@@ -14,6 +14,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 from dataclasses import dataclass, field, replace
 from pathlib import Path
 from typing import Callable
@@ -402,6 +403,130 @@ def run_today(backend: Backend, program: Path, sample: Path) -> None:
         host.close()
 
 
+PROMPT = "Naciśnij Enter, aby zamknąć okno."
+
+
+class OwnConsole:
+    """A program started in a console of its own, as a double click or a shortcut starts it:
+    through "start" under Wine, which gives it a console window (so it needs a display).
+    console_probe.exe reads that console's screen and presses Enter in it."""
+
+    def __init__(self, backend: Backend, probe: Path, host: Host, command: list[str]):
+        self.backend = backend
+        self.probe = probe
+        self.screen = host.temp / "screen.txt"
+        self.process = subprocess.Popen([*backend.launcher, "cmd", "/c", "start", "", "/wait",
+                                         *command], cwd=host.elsewhere, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def read(self, name: str, enter: bool = False) -> str | None:
+        """The screen of the console process `name` is in; None when no such process has one."""
+        self.screen.unlink(missing_ok=True)
+        code = subprocess.run([*self.backend.launcher, str(self.probe), name,
+                               self.backend.shown(self.screen), *(["--enter"] if enter else [])],
+                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, timeout=60).returncode
+        return self.screen.read_text(encoding="utf-8") if code == 0 else None
+
+    def wait_for(self, done: Callable[[], bool], what: str) -> None:
+        deadline = time.monotonic() + 60
+        while not done():
+            assert self.process.poll() is None, f"the console closed before {what}"
+            assert time.monotonic() < deadline, f"no {what} within 60 s"
+            time.sleep(0.3)
+
+    def close(self, enter_to: str) -> int:
+        """Presses Enter in the console and returns the exit code its program ends with."""
+        assert self.read(enter_to, enter=True) is not None, f"{enter_to} has no console"
+        return self.process.wait(timeout=60)
+
+    def kill(self) -> None:
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+def run_own_console(backend: Backend, program: Path, sample: Path, probe: Path,
+                    arguments: list[str], code: int, shown: list[str], renamed: dict[str, str]):
+    """zmien.exe alone in its console waits after any command, success too, until Enter."""
+    host = Host(sample, program, backend, "host", True)
+    console = None
+    try:
+        before = host.sets()
+        console = OwnConsole(backend, probe, host, [backend.shown(host.program), *arguments])
+        screen = ""
+
+        def prompted() -> bool:
+            nonlocal screen
+            screen = console.read(backend.program_name) or ""
+            return PROMPT in screen
+
+        console.wait_for(prompted, f"{PROMPT!r} on the screen")
+        expect_in_order("the screen", screen, [*shown, PROMPT])
+        time.sleep(1)
+        assert console.process.poll() is None, "the console closed without Enter"
+        expected = {renamed.get(name, name): contents for name, contents in before.items()}
+        assert host.sets() == expected, f"sets on disk {sorted(host.sets())}"
+        exit_code = console.close(backend.program_name)
+        assert exit_code == code, f"exit code {exit_code}, expected {code}"
+    finally:
+        if console:
+            console.kill()
+        host.close()
+
+
+def run_batch_in_own_console(backend: Backend, program: Path, sample: Path, probe: Path) -> None:
+    """A batch file started in a console of its own: zmien.exe shares the console with cmd.exe
+    and never waits. The batch file then waits for a line, so that its screen can be read."""
+    host = Host(sample, program, backend, "host", True)
+    console = None
+    batch = host.root / "zmien-test.bat"
+    batch.write_bytes("\r\n".join(["@echo off", f'"{backend.shown(host.program)}" lato',
+                                     "set code=%ERRORLEVEL%", "set /p line=",
+                                     "exit /b %code%", ""]).encode("ascii"))
+    try:
+        console = OwnConsole(backend, probe, host, ["cmd", "/c", backend.shown(batch)])
+        screen = ""
+
+        def past_zmien() -> bool:
+            nonlocal screen
+            screen = console.read("cmd.exe") or ""
+            return "Aktywna pora roku: lato." in screen and console.read(
+                backend.program_name) is None
+
+        console.wait_for(past_zmien, "end of zmien.exe in the batch file")
+        assert PROMPT not in screen, f"zmien.exe waited in a batch file's console:\n{screen}"
+        assert ACTIVE in host.sets() and "textures_lato" not in host.sets(), sorted(host.sets())
+        exit_code = console.close("cmd.exe")
+        assert exit_code == 0, f"exit code {exit_code}"
+    finally:
+        if console:
+            console.kill()
+        host.close()
+
+
+def own_console_checks(backend: Backend, program: Path, sample: Path,
+                       probe: Path | None) -> list[tuple[str, Callable[[], None]]]:
+    if backend.name != "wine":
+        return []  # a terminal outlives the programs started in it
+    if probe is None or not probe.is_file() or not os.environ.get("DISPLAY"):
+        print(f"skip {backend.name} own_console: needs DISPLAY and console_probe.exe ({probe})")
+        return []
+    return [
+        ("own_console_switch", lambda: run_own_console(
+            backend, program, sample, probe, ["lato"], 0,
+            ["Zmieniono nazwę folderu textures na textures_zima.\n", "Aktywna pora roku: lato.\n"],
+            SWAP_TO_SUMMER)),
+        ("own_console_state", lambda: run_own_console(
+            backend, program, sample, probe, [], 0, ["Nie znaleziono problemów.\n"], {})),
+        ("own_console_wrong_usage", lambda: run_own_console(
+            backend, program, sample, probe, ["nieznane"], 2,
+            ["zmien: nieznane polecenie ani pora roku „nieznane”"], {})),
+        ("own_console_batch_file", lambda: run_batch_in_own_console(
+            backend, program, sample, probe)),
+    ]
+
+
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--backend", choices=BACKENDS, required=True)
@@ -409,6 +534,8 @@ def main() -> int:
     parser.add_argument("--sample-host", type=Path, required=True)
     parser.add_argument("--version", required=True, help="the version zmien must print")
     parser.add_argument("--wine-prefix", type=Path, help="used when WINEPREFIX is not set")
+    parser.add_argument("--console-probe", type=Path,
+                        help="console_probe.exe of the Windows tree, for the console of its own")
     parser.add_argument("cases", nargs="*", help="the cases to run (default: all)")
     args = parser.parse_args()
     backend = BACKENDS[args.backend]
@@ -433,6 +560,9 @@ def main() -> int:
               for case in cases]
     if not args.cases or "today" in args.cases:
         checks.append(("auto_today", lambda: run_today(backend, args.program, args.sample_host)))
+    checks += [(name, check) for name, check in
+               own_console_checks(backend, args.program, args.sample_host, args.console_probe)
+               if not args.cases or name in args.cases]
     for name, check in checks:
         try:
             check()
