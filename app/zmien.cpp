@@ -12,8 +12,9 @@ int main(int argc, char** argv) {
         platform::write(platform::Stream::Error,
                         "Nie udało się zawęzić wyszukiwania bibliotek systemu.\n");
     }
-    // A console opened for this program alone closes with it: the message would vanish unread.
-    if (code != zmien::kDone && platform::ownsConsoleWindow()) {
+    // A console opened for this program alone (a double click, a shortcut) closes with it: what
+    // it did, or why it refused, would vanish unread.
+    if (platform::ownsConsoleWindow()) {
         platform::write(platform::Stream::Error, "Naciśnij Enter, aby zamknąć okno.\n");
         platform::waitForEnter();
     }

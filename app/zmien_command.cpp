@@ -21,28 +21,55 @@ using switching::Path;
 constexpr std::string_view kUsage =
     "Użycie:\n"
     "  zmien [stan]                    stan katalogu programu: zestawy tekstur i ich pory roku\n"
-    "  zmien wiosna|lato|jesien|zima   zmiana zestawu tekstur na tę porę roku\n"
-    "  zmien auto [--poludnie] [--data RRRR-MM-DD]\n"
+    "  zmien wiosna|lato|jesień|zima   zmiana zestawu tekstur na tę porę roku (także jesien;\n"
+    "                                  wielkość liter bez znaczenia: Zima, JESIEŃ)\n"
+    "  zmien auto [--poludnie] [--meteo] [--data RRRR-MM-DD]\n"
     "                                  zmiana na porę roku dzisiejszej (lub podanej) daty\n"
     "\n"
     "Opcje:\n"
     "  --katalog KATALOG    katalog programu z folderami tekstur (domyślnie ten, w którym\n"
     "                       leży zmien)\n"
     "  --poludnie           pory roku półkuli południowej\n"
+    "  --meteo              pory roku meteorologiczne: od 1 marca, 1 czerwca, 1 września\n"
+    "                       i 1 grudnia\n"
     "  --data RRRR-MM-DD    ta data zamiast dzisiejszej\n"
     "  -h, --help, --pomoc  ten opis\n"
     "  --version, --wersja  wersja programu\n"
     "\n"
     "Pory roku według dat (półkula północna): wiosna od 21 marca, lato od 22 czerwca,\n"
-    "jesien od 23 września, zima od 22 grudnia.\n"
+    "jesień od 23 września, zima od 22 grudnia; z --meteo od pierwszego dnia marca,\n"
+    "czerwca, września i grudnia. Na półkuli południowej w tym samym dniu trwa pora\n"
+    "przeciwna.\n"
     "\n"
     "Kod wyjścia: 0 zrobione (albo nie było nic do zrobienia), 1 odmowa lub błąd (stan:\n"
     "znaleziono problem), 2 błędne wywołanie.\n";
 
 constexpr std::string_view kShortUsage =
-    "Użycie: zmien [stan | wiosna | lato | jesien | zima | auto [--poludnie] [--data RRRR-MM-DD]]\n"
-    "              [--katalog KATALOG]\n"
+    "Użycie: zmien [stan | wiosna | lato | jesień | zima\n"
+    "              | auto [--poludnie] [--meteo] [--data RRRR-MM-DD]] [--katalog KATALOG]\n"
     "Opis: zmien --pomoc\n";
+
+// The Polish spelling of a key that has letters outside ASCII; the command line takes both.
+struct PolishSpelling {
+    std::string_view key;
+    std::string_view word;
+};
+constexpr PolishSpelling kPolishSpellings[] = {{"jesien", "jesie\xC5\x84"}};
+
+// The words the command line takes, in the season table's order: "jesień (lub jesien)".
+std::string seasonWords() {
+    std::string words;
+    for (const switching::Season& season : switching::kSeasons) {
+        std::string word(season.key);
+        for (const PolishSpelling& spelling : kPolishSpellings) {
+            if (spelling.key == season.key) {
+                word = std::string(spelling.word) + " (lub " + word + ")";
+            }
+        }
+        words += (words.empty() ? "" : ", ") + word;
+    }
+    return words;
+}
 
 // A failure of zmien itself, with its message for the user.
 class Failure : public std::runtime_error {
@@ -103,13 +130,39 @@ bool isOneOf(std::string_view text, std::initializer_list<std::string_view> name
     return std::find(names.begin(), names.end(), text) != names.end();
 }
 
-std::string lowerAscii(std::string text) {
-    for (char& c : text) {
+// UTF-8 text with the ASCII and the Polish capital letters in lower case.
+std::string lowerPolish(std::string text) {
+    // The second bytes of Ą Ć Ę Ł Ń Ó Ś Ź Ż, each after its first byte; lower case is one more,
+    // except for Ó (0x93 to 0xB3).
+    constexpr std::string_view kCapitals[] = {"\xC4\x84", "\xC4\x86", "\xC4\x98",
+                                              "\xC5\x81", "\xC5\x83", "\xC3\x93",
+                                              "\xC5\x9A", "\xC5\xB9", "\xC5\xBB"};
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        char& c = text[at];
         if (c >= 'A' && c <= 'Z') {
             c = static_cast<char>(c - 'A' + 'a');
+            continue;
+        }
+        for (const std::string_view capital : kCapitals) {
+            if (std::string_view(text).substr(at, 2) == capital) {
+                text[at + 1] = capital == "\xC3\x93" ? '\xB3' : static_cast<char>(capital[1] + 1);
+                ++at;
+                break;
+            }
         }
     }
     return text;
+}
+
+// The season a word of the command line names: a key, or "jesień" as Poles write it, in any
+// letter case.
+const switching::Season* seasonOfWord(const std::string& lowered) {
+    for (const PolishSpelling& spelling : kPolishSpellings) {
+        if (lowered == spelling.word) {
+            return switching::seasonOfKey(spelling.key, false);
+        }
+    }
+    return switching::seasonOfKey(lowered, false);
 }
 
 }  // namespace
@@ -130,7 +183,7 @@ ParsedArguments parseArguments(const std::vector<Path>& arguments, switching::Fi
     }
 
     bool commandGiven = false;
-    bool hemisphereGiven = false;
+    bool dateOptionGiven = false;
     auto wrong = [](std::string error) { return ParsedArguments{std::nullopt, std::move(error)}; };
     for (ArgumentReader reader(arguments, files); !reader.done(); reader.next()) {
         const std::string text = reader.text();
@@ -158,29 +211,32 @@ ParsedArguments parseArguments(const std::vector<Path>& arguments, switching::Fi
             }
         } else if (text == "--poludnie") {
             options.hemisphere = switching::Hemisphere::Southern;
-            hemisphereGiven = true;
+            dateOptionGiven = true;
+        } else if (text == "--meteo") {
+            options.days = switching::SeasonDays::Meteorological;
+            dateOptionGiven = true;
         } else if (text.size() > 1 && text.front() == '-') {
             return wrong("nieznana opcja " + quoted(text));
         } else if (commandGiven) {
             return wrong("za dużo argumentów: " + quoted(text));
         } else {
             commandGiven = true;
-            const std::string command = lowerAscii(text);
+            const std::string command = lowerPolish(text);
             if (command == "stan") {
                 options.action = Action::State;
             } else if (command == "auto") {
                 options.action = Action::Auto;
-            } else if (const switching::Season* season = switching::seasonOfKey(command, false)) {
+            } else if (const switching::Season* season = seasonOfWord(command)) {
                 options.action = Action::Switch;
                 options.seasonKey = season->key;
             } else {
                 return wrong("nieznane polecenie ani pora roku " + quoted(text) +
-                             " (pory roku: " + texts::seasonKeys() + ")");
+                             " (pory roku: " + seasonWords() + ")");
             }
         }
     }
-    if ((options.date || hemisphereGiven) && options.action != Action::Auto) {
-        return wrong("opcje --data i --poludnie działają tylko z poleceniem auto");
+    if ((options.date || dateOptionGiven) && options.action != Action::Auto) {
+        return wrong("opcje --data, --poludnie i --meteo działają tylko z poleceniem auto");
     }
     return {options, {}};
 }
@@ -289,9 +345,12 @@ int run(const std::vector<Path>& arguments, switching::FileSystem& files,
         const Path directory = command.programDirectory(options);
         const std::chrono::year_month_day date = options.date ? *options.date : today();
         const bool northern = options.hemisphere == switching::Hemisphere::Northern;
-        const switching::Season& season = switching::seasonOfDate(date, options.hemisphere);
+        const bool meteorological = options.days == switching::SeasonDays::Meteorological;
+        const switching::Season& season =
+            switching::seasonOfDate(date, options.hemisphere, options.days);
         command.out("Data " + switching::formatDate(date) + ", półkula " +
-                    (northern ? "północna" : "południowa") + ": pora roku " +
+                    (northern ? "północna" : "południowa") +
+                    (meteorological ? ", pory meteorologiczne" : "") + ": pora roku " +
                     std::string(season.key) + ".\n");
         return command.switchTo(directory, season.key);
     } catch (const std::exception& failure) {

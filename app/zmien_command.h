@@ -26,6 +26,7 @@ struct Options {
     Action action = Action::State;
     std::string seasonKey;  // Switch: a key of switching::kSeasons
     switching::Hemisphere hemisphere = switching::Hemisphere::Northern;  // Auto
+    switching::SeasonDays days = switching::SeasonDays::Solstices;       // Auto
     std::optional<std::chrono::year_month_day> date;                     // Auto: today when empty
     std::optional<switching::Path> folder;                               // --katalog as given
 };

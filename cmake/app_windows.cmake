@@ -98,6 +98,23 @@ endif()
 # The file layer checked against a real file system and shell; the Linux tree runs it under Wine
 # (tests/windows_binary).
 if(ZMIENIACZ_BUILD_TESTS)
+  # Test helpers run under Wine beside the programs: one reads and answers the console of
+  # zmien.exe in a console of its own (tests/console), one reads the buttons of the window's
+  # questions (tests/e2e).
+  foreach(probe console_probe dialog_probe)
+    if(probe STREQUAL "console_probe")
+      add_executable(${probe} tests/console/${probe}.cpp)
+    else()
+      add_executable(${probe} tests/e2e/${probe}.cpp)
+    endif()
+    target_compile_definitions(${probe} PRIVATE ${zmieniacz_windows_definitions})
+    zmieniacz_warnings(${probe})
+    set_target_properties(${probe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+    if(NOT MSVC)
+      target_link_options(${probe} PRIVATE -municode -static -static-libgcc -static-libstdc++)
+    endif()
+  endforeach()
+
   add_executable(files_win32_check tests/windows_binary/files_win32_check.cpp)
   target_link_libraries(files_win32_check PRIVATE zmieniacz_files)
   # The DLL-search fallback of a Windows 7 without KB2533623, in a process of its own.

@@ -15,7 +15,8 @@ namespace platform {
 bool restrictLibrarySearch();
 
 // The arguments after the program's name, in native text (wide on Windows, read from the
-// process's command line rather than from argv, which holds only the code page's characters).
+// process's command line rather than from argv, which holds only the code page's characters, and
+// split by splitCommandLine, so that "%~dp0" from a batch file is one path).
 std::vector<switching::Path> commandLineArguments(int argc, char** argv);
 
 enum class Stream { Output, Error };

@@ -1,10 +1,9 @@
 #include <windows.h>
-// After windows.h, which it needs.
-#include <shellapi.h>
 
 #include <algorithm>
 #include <string>
 
+#include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/dll_search.h"
 #include "platform/text_win32.h"
@@ -33,15 +32,10 @@ bool restrictLibrarySearch() {
     return narrowDllSearch(error) != DllSearch::Unchanged;
 }
 
+// Not CommandLineToArgvW: it reads the trailing separator of "%~dp0" as an escaped quote and
+// swallows the rest of the line into the path.
 std::vector<switching::Path> commandLineArguments(int, char**) {
-    int count = 0;
-    wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (arguments == nullptr) {
-        return {};
-    }
-    std::vector<switching::Path> result(arguments + (count > 0 ? 1 : 0), arguments + count);
-    LocalFree(arguments);
-    return result;
+    return splitCommandLine(GetCommandLineW());
 }
 
 void write(Stream stream, std::string_view utf8) {

@@ -624,12 +624,36 @@ void Win32Application::showMessage(std::string_view text, std::string_view capti
     MessageBoxW(mainWindow(), widen(text).c_str(), widen(caption).c_str(), type);
 }
 
+// A task dialog with buttons of our own: MessageBoxW labels Yes and No in the language of the
+// user's Windows, under a Polish question that says "Tak" and "Nie". TaskDialogIndirect is
+// imported from comctl32 6 (Windows Vista and later), which the manifest's dependency on the
+// common controls 6 binds the import to from the start. "Nie" carries the id of Cancel, so that
+// Escape and the close button answer it (renaming nothing) on Windows and under Wine alike.
 bool Win32Application::askYesNo(std::string_view text, std::string_view caption,
                                 bool yesIsDefault) {
-    // The system's own buttons, in the language of the user's Windows.
+    const std::wstring wideText = widen(text);
+    const std::wstring wideCaption = widen(caption);
+    const TASKDIALOG_BUTTON buttons[] = {{IDYES, L"Tak"}, {IDCANCEL, L"Nie"}};
+    TASKDIALOGCONFIG config{};
+    config.cbSize = sizeof config;
+    config.hwndParent = mainWindow();
+    config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_USE_HICON_MAIN;
+    config.pszWindowTitle = wideCaption.c_str();
+    // The system's shared question icon, as MB_ICONQUESTION shows it; never freed.
+    config.hMainIcon = static_cast<HICON>(
+        LoadImageW(nullptr, IDI_QUESTION, IMAGE_ICON, 0, 0, LR_SHARED | LR_DEFAULTSIZE));
+    config.pszContent = wideText.c_str();
+    config.cButtons = static_cast<UINT>(std::size(buttons));
+    config.pButtons = buttons;
+    config.nDefaultButton = yesIsDefault ? IDYES : IDCANCEL;
+    int answer = IDCANCEL;
+    if (SUCCEEDED(TaskDialogIndirect(&config, &answer, nullptr, nullptr))) {
+        return answer == IDYES;
+    }
+    // Still a question, if with the system's words for the buttons.
     const UINT type =
         MB_YESNO | MB_ICONQUESTION | (yesIsDefault ? UINT{MB_DEFBUTTON1} : UINT{MB_DEFBUTTON2});
-    return MessageBoxW(mainWindow(), widen(text).c_str(), widen(caption).c_str(), type) == IDYES;
+    return MessageBoxW(mainWindow(), wideText.c_str(), wideCaption.c_str(), type) == IDYES;
 }
 
 void Win32Application::reportUnexpected() noexcept {

@@ -11,11 +11,18 @@ using std::chrono::month_day;
 
 // The day each season of kSeasons starts in the northern hemisphere; kSeasons follows the year,
 // so before the first start the last season still lasts.
-constexpr std::array<month_day, kSeasons.size()> kNorthernStarts{{
+using Starts = std::array<month_day, kSeasons.size()>;
+constexpr Starts kSolsticeStarts{{
     {std::chrono::March, day{21}},
     {std::chrono::June, day{22}},
     {std::chrono::September, day{23}},
     {std::chrono::December, day{22}},
+}};
+constexpr Starts kMeteorologicalStarts{{
+    {std::chrono::March, day{1}},
+    {std::chrono::June, day{1}},
+    {std::chrono::September, day{1}},
+    {std::chrono::December, day{1}},
 }};
 
 bool isDigit(char c) {
@@ -40,11 +47,13 @@ void appendDigits(std::string& text, unsigned value, std::size_t width) {
 
 }  // namespace
 
-const Season& seasonOfDate(std::chrono::year_month_day date, Hemisphere hemisphere) {
+const Season& seasonOfDate(std::chrono::year_month_day date, Hemisphere hemisphere,
+                           SeasonDays days) {
+    const Starts& starts = days == SeasonDays::Solstices ? kSolsticeStarts : kMeteorologicalStarts;
     const month_day today{date.month(), date.day()};
     std::size_t northern = kSeasons.size() - 1;
-    for (std::size_t row = 0; row < kNorthernStarts.size(); ++row) {
-        if (today >= kNorthernStarts[row]) {
+    for (std::size_t row = 0; row < starts.size(); ++row) {
+        if (today >= starts[row]) {
             northern = row;
         }
     }

@@ -12,9 +12,19 @@ namespace switching {
 
 enum class Hemisphere { Northern, Southern };
 
-// Northern hemisphere: wiosna from 21 March, lato from 22 June, jesien from 23 September, zima
-// from 22 December to 20 March. The southern hemisphere has the opposite season on the same day.
-const Season& seasonOfDate(std::chrono::year_month_day date, Hemisphere hemisphere);
+// Which days the seasons start on.
+enum class SeasonDays {
+    // By the equinoxes and solstices: wiosna from 21 March, lato from 22 June, jesien from
+    // 23 September, zima from 22 December.
+    Solstices,
+    // As weather services count them: from 1 March, 1 June, 1 September and 1 December.
+    Meteorological,
+};
+
+// The season of the day in the northern hemisphere by those days; the southern hemisphere has
+// the opposite season on the same day.
+const Season& seasonOfDate(std::chrono::year_month_day date, Hemisphere hemisphere,
+                           SeasonDays days = SeasonDays::Solstices);
 
 // Exactly four digits, "-", two digits, "-", two digits, naming a day of the calendar; nothing
 // for anything else (month 13, 30 February, 29 February of a year that is not a leap year).

@@ -22,39 +22,60 @@ struct DateCase {
     year_month_day date;
     std::string northern;
     std::string southern;
+    switching::SeasonDays days = switching::SeasonDays::Solstices;
 };
 
+bool meteorological(const DateCase& dateCase) {
+    return dateCase.days == switching::SeasonDays::Meteorological;
+}
+
 void PrintTo(const DateCase& dateCase, std::ostream* out) {
-    *out << switching::formatDate(dateCase.date);
+    *out << switching::formatDate(dateCase.date) << (meteorological(dateCase) ? " meteo" : "");
+}
+
+DateCase meteo(year_month_day day, std::string northern, std::string southern) {
+    return {day, std::move(northern), std::move(southern), switching::SeasonDays::Meteorological};
 }
 
 class SeasonOfDate : public testing::TestWithParam<DateCase> {};
 
 TEST_P(SeasonOfDate, FollowsTheFixedDaysInBothHemispheres) {
     const DateCase& c = GetParam();
-    EXPECT_EQ(switching::seasonOfDate(c.date, Hemisphere::Northern).key, c.northern);
-    EXPECT_EQ(switching::seasonOfDate(c.date, Hemisphere::Southern).key, c.southern);
+    EXPECT_EQ(switching::seasonOfDate(c.date, Hemisphere::Northern, c.days).key, c.northern);
+    EXPECT_EQ(switching::seasonOfDate(c.date, Hemisphere::Southern, c.days).key, c.southern);
 }
 
-// Every first day of a season and the day before it, the turn of the year and the leap day.
-INSTANTIATE_TEST_SUITE_P(Season, SeasonOfDate,
-                         testing::Values(DateCase{date(2024, 3, 20), "zima", "lato"},
-                                         DateCase{date(2024, 3, 21), "wiosna", "jesien"},
-                                         DateCase{date(2024, 6, 21), "wiosna", "jesien"},
-                                         DateCase{date(2024, 6, 22), "lato", "zima"},
-                                         DateCase{date(2024, 9, 22), "lato", "zima"},
-                                         DateCase{date(2024, 9, 23), "jesien", "wiosna"},
-                                         DateCase{date(2024, 12, 21), "jesien", "wiosna"},
-                                         DateCase{date(2024, 12, 22), "zima", "lato"},
-                                         DateCase{date(2024, 12, 31), "zima", "lato"},
-                                         DateCase{date(2025, 1, 1), "zima", "lato"},
-                                         DateCase{date(2024, 2, 29), "zima", "lato"},
-                                         DateCase{date(2023, 3, 21), "wiosna", "jesien"}),
-                         [](const auto& test) {
-                             std::string name = switching::formatDate(test.param.date);
-                             std::erase(name, '-');
-                             return "On" + name;
-                         });
+TEST(SeasonOfDate, CountsByTheSolsticesUnlessToldOtherwise) {
+    EXPECT_EQ(switching::seasonOfDate(date(2024, 12, 1), Hemisphere::Northern).key, "jesien");
+}
+
+// Every first day of a season and the day before it, the turn of the year and the leap day, by
+// both counts: the meteorological one also between its start and the solstice day.
+INSTANTIATE_TEST_SUITE_P(
+    Season, SeasonOfDate,
+    testing::Values(
+        DateCase{date(2024, 3, 20), "zima", "lato"},
+        DateCase{date(2024, 3, 21), "wiosna", "jesien"},
+        DateCase{date(2024, 6, 21), "wiosna", "jesien"},
+        DateCase{date(2024, 6, 22), "lato", "zima"}, DateCase{date(2024, 9, 22), "lato", "zima"},
+        DateCase{date(2024, 9, 23), "jesien", "wiosna"},
+        DateCase{date(2024, 12, 21), "jesien", "wiosna"},
+        DateCase{date(2024, 12, 22), "zima", "lato"}, DateCase{date(2024, 12, 31), "zima", "lato"},
+        DateCase{date(2025, 1, 1), "zima", "lato"}, DateCase{date(2024, 2, 29), "zima", "lato"},
+        DateCase{date(2023, 3, 21), "wiosna", "jesien"}, meteo(date(2024, 2, 28), "zima", "lato"),
+        meteo(date(2024, 2, 29), "zima", "lato"), meteo(date(2024, 3, 1), "wiosna", "jesien"),
+        meteo(date(2024, 3, 20), "wiosna", "jesien"), meteo(date(2024, 5, 31), "wiosna", "jesien"),
+        meteo(date(2024, 6, 1), "lato", "zima"), meteo(date(2024, 6, 21), "lato", "zima"),
+        meteo(date(2024, 8, 31), "lato", "zima"), meteo(date(2024, 9, 1), "jesien", "wiosna"),
+        meteo(date(2024, 9, 22), "jesien", "wiosna"), meteo(date(2024, 11, 30), "jesien", "wiosna"),
+        meteo(date(2024, 12, 1), "zima", "lato"), meteo(date(2024, 12, 31), "zima", "lato"),
+        meteo(date(2025, 1, 1), "zima", "lato"), meteo(date(2025, 2, 28), "zima", "lato"),
+        meteo(date(2025, 3, 1), "wiosna", "jesien")),
+    [](const auto& test) {
+        std::string name = switching::formatDate(test.param.date);
+        std::erase(name, '-');
+        return (meteorological(test.param) ? "MeteoOn" : "On") + name;
+    });
 
 TEST(DateText, TakesExactlyADayOfTheCalendarAsRrrrMmDd) {
     struct Case {

@@ -31,6 +31,7 @@ TEST(ZmienArguments, ReadsEachCommandWithItsOptionsAnywhere) {
         bool southern = false;
         std::string date = {};
         std::string folder = {};
+        bool meteorological = false;
     };
     const Case cases[] = {
         {"", Action::State},
@@ -39,9 +40,27 @@ TEST(ZmienArguments, ReadsEachCommandWithItsOptionsAnywhere) {
         {"stan --katalog=gra", Action::State, {}, false, {}, "gra"},
         {"lato", Action::Switch, "lato"},
         {"ZIMA --katalog ../gra", Action::Switch, "zima", false, {}, "../gra"},
+        // Autumn as Poles write it, and every key in any letter case.
+        {"jesień", Action::Switch, "jesien"},
+        {"JESIEŃ", Action::Switch, "jesien"},
+        {"Jesień", Action::Switch, "jesien"},
+        {"jesieŃ", Action::Switch, "jesien"},
+        {"JeSiEn", Action::Switch, "jesien"},
+        {"Wiosna", Action::Switch, "wiosna"},
+        {"LATO", Action::Switch, "lato"},
+        {"Stan", Action::State},
+        {"AUTO", Action::Auto},
         {"auto", Action::Auto},
         {"--poludnie auto --data 2024-06-22", Action::Auto, {}, true, "2024-06-22"},
         {"auto --data=2024-02-29", Action::Auto, {}, false, "2024-02-29"},
+        {"auto --meteo", Action::Auto, {}, false, {}, {}, true},
+        {"--meteo --poludnie auto --data 2024-12-01",
+         Action::Auto,
+         {},
+         true,
+         "2024-12-01",
+         {},
+         true},
         {"nieznane --pomoc", Action::Help},
         {"-h", Action::Help},
         {"--help", Action::Help},
@@ -57,6 +76,8 @@ TEST(ZmienArguments, ReadsEachCommandWithItsOptionsAnywhere) {
         EXPECT_EQ(options.hemisphere == switching::Hemisphere::Southern, c.southern) << c.line;
         EXPECT_EQ(options.date ? switching::formatDate(*options.date) : "", c.date) << c.line;
         EXPECT_EQ(options.folder.value_or(""), c.folder) << c.line;
+        EXPECT_EQ(options.days == switching::SeasonDays::Meteorological, c.meteorological)
+            << c.line;
     }
 }
 
@@ -66,9 +87,14 @@ TEST(ZmienArguments, SaysWhatIsWrongWithTheUsage) {
         std::string error;
     };
     const Case cases[] = {
-        {"jesień",
-         "nieznane polecenie ani pora roku „jesień” (pory roku: wiosna, lato, jesien, "
-         "zima)"},
+        {"jesienią",
+         "nieznane polecenie ani pora roku „jesienią” (pory roku: wiosna, lato, jesień (lub "
+         "jesien), zima)"},
+        // A Polish letter is never read as a Latin one, nor a word that only begins like a season.
+        {"jęsien", "nieznane polecenie ani pora roku „jęsien”"},
+        {"źima", "nieznane polecenie ani pora roku „źima”"},
+        {"jesień2", "nieznane polecenie ani pora roku „jesień2”"},
+        {"ÓLATO", "nieznane polecenie ani pora roku „ÓLATO”"},
         {"lato zima", "za dużo argumentów: „zima”"},
         {"--katalog", "opcja --katalog wymaga nazwy katalogu"},
         {"--katalog=", "opcja --katalog wymaga nazwy katalogu"},
@@ -78,8 +104,11 @@ TEST(ZmienArguments, SaysWhatIsWrongWithTheUsage) {
         {"auto --data 2024-13-01", "nieprawidłowa data „2024-13-01”"},
         {"auto --data 2024-1-1", "nieprawidłowa data „2024-1-1”"},
         {"auto --data 2024-06-22 --data 2024-06-23", "opcja --data podana więcej niż raz"},
-        {"lato --data 2024-06-22", "opcje --data i --poludnie działają tylko z poleceniem auto"},
-        {"--poludnie", "opcje --data i --poludnie działają tylko z poleceniem auto"},
+        {"lato --data 2024-06-22",
+         "opcje --data, --poludnie i --meteo działają tylko z poleceniem auto"},
+        {"--poludnie", "opcje --data, --poludnie i --meteo działają tylko z poleceniem auto"},
+        {"stan --meteo", "opcje --data, --poludnie i --meteo działają tylko z poleceniem auto"},
+        {"auto --meteorologiczne", "nieznana opcja „--meteorologiczne”"},
         {"auto --polnoc", "nieznana opcja „--polnoc”"},
         {"--katalogi x", "nieznana opcja „--katalogi”"},
     };

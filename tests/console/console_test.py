@@ -14,6 +14,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 from dataclasses import dataclass, field, replace
 from pathlib import Path
 from typing import Callable
@@ -94,6 +95,11 @@ class Case:
     cwd: str = "elsewhere"  # relative to the temporary folder
     backends: tuple[str, ...] = tuple(BACKENDS)
     hold_lock: bool = False  # hold the swap's lock (flock) on the host folder meanwhile
+    # Wine only: the lines of a batch file written into the host folder and run through
+    # "cmd /c" instead of the program; {zmien} is the program's full path. Its exit code is the
+    # program's.
+    batch: tuple[str, ...] = ()
+    drive_root: bool = False  # Wine only: drive {drive} is the host folder meanwhile
 
 
 SWAP_TO_SUMMER = {ACTIVE: "textures_zima", "textures_lato": ACTIVE}
@@ -121,14 +127,54 @@ DATES = [
 ]
 
 
-def date_case(date: str, hemisphere: str, season: str) -> Case:
+# By the meteorological count: its first days, and a day it differs from the solstices.
+METEO_DATES = [
+    ("2025-02-28", "północna", "zima"), ("2025-03-01", "północna", "wiosna"),
+    ("2025-06-01", "północna", "lato"), ("2025-09-01", "północna", "jesien"),
+    ("2025-11-30", "północna", "jesien"), ("2025-12-01", "północna", "zima"),
+    ("2025-12-01", "południowa", "lato"), ("2025-06-01", "południowa", "zima"),
+]
+
+
+def date_case(date: str, hemisphere: str, season: str, meteo: bool = False) -> Case:
     extra = ["--poludnie"] if hemisphere == "południowa" else []
+    if meteo:
+        extra.append("--meteo")
+    count = ", pory meteorologiczne" if meteo else ""
     done = ("Pora roku zima jest już aktywna: nic nie zostało zmienione.\n" if season == "zima"
             else f"Aktywna pora roku: {season}.\n")
-    return Case(f"auto_{date}_{'south' if extra else 'north'}", ["auto", *extra, "--data", date],
-                0, [f"Data {date}, półkula {hemisphere}: pora roku {season}.\n", done],
+    name = f"auto_{date}_{'south' if hemisphere == 'południowa' else 'north'}"
+    return Case(name + ("_meteo" if meteo else ""), ["auto", *extra, "--data", date],
+                0, [f"Data {date}, półkula {hemisphere}{count}: pora roku {season}.\n", done],
                 renamed=swap_to(season))
 
+
+def batch_case(name: str, lines: tuple[str, ...], code: int, stdout: list[str] = (),
+               **more) -> Case:
+    """A batch file in a host folder whose name has a space, zmien.exe in another folder."""
+    return Case(f"batch_{name}", [], code, list(stdout), batch=lines, host_name="my host",
+                program_in_host=False, backends=("wine",), **more)
+
+
+# The forms batch files and shortcuts give paths in, each followed by more arguments.
+BATCH_CASES = [
+    batch_case("dp0", ('"{zmien}" --katalog "%~dp0" lato',), 0, ["Aktywna pora roku: lato.\n"],
+               renamed=SWAP_TO_SUMMER),
+    batch_case("dp0_last", ('"{zmien}" stan --katalog "%~dp0"',), 0, ["Katalog programu: {dir}\n"]),
+    batch_case("dp0_equals", ('"{zmien}" --katalog="%~dp0" lato',), 0,
+               ["Aktywna pora roku: lato.\n"], renamed=SWAP_TO_SUMMER),
+    batch_case("cd_separator", ('cd /d "%~dp0"', '"{zmien}" --katalog "%CD%\\" lato'), 0,
+               ["Aktywna pora roku: lato.\n"], renamed=SWAP_TO_SUMMER),
+    batch_case("dp0_escaped_separator", ('"{zmien}" --katalog "%~dp0\\" stan',), 0,
+               ["Katalog programu: {dir}\n"]),
+    batch_case("drive_root", ('"{zmien}" --katalog "{drive}\\" lato',), 0,
+               ["Aktywna pora roku: lato.\n"], renamed=SWAP_TO_SUMMER, drive_root=True),
+    batch_case("drive_root_unquoted", ('"{zmien}" --katalog {drive}\\ stan',), 0,
+               ["Katalog programu: {drive}\\\n"], drive_root=True),
+    # Windows' own rule for an argument that really holds a quote.
+    batch_case("quote_inside", ('"{zmien}" "a \\"b\\"" --katalog "%~dp0"',), 2,
+               stderr=["zmien: nieznane polecenie ani pora roku „a \"b\"”"]),
+]
 
 CASES = [
     Case("state_clean", [], 0, [*SUMMARY_LINES, "Nie znaleziono problemów.\n"]),
@@ -210,18 +256,23 @@ CASES = [
                  "skończy.\n"],
          backends=("linux",), hold_lock=True),
     *[date_case(*row) for row in DATES],
+    *[date_case(*row, meteo=True) for row in METEO_DATES],
     Case("usage_invalid_date", ["auto", "--data", "2023-02-29"], 2,
          stderr=["zmien: nieprawidłowa data „2023-02-29”", SHORT_USAGE]),
-    Case("usage_unknown_season", ["jesień"], 2,
-         stderr=["zmien: nieznane polecenie ani pora roku „jesień” (pory roku: wiosna, lato, "
-                 "jesien, zima)\n", SHORT_USAGE]),
+    Case("usage_unknown_season", ["jesienią"], 2,
+         stderr=["zmien: nieznane polecenie ani pora roku „jesienią” (pory roku: wiosna, lato, "
+                 "jesień (lub jesien), zima)\n", SHORT_USAGE]),
+    # Autumn as Poles write it, in any letter case; the folder on disk stays textures_jesien.
+    *[Case(f"switch_polish_{index}", [word], 0, ["Aktywna pora roku: jesien.\n"],
+           renamed=swap_to("jesien")) for index, word in enumerate(["jesień", "JESIEŃ", "Jesien"])],
     Case("usage_unknown_option", ["stan", "--cicho"], 2,
          stderr=["zmien: nieznana opcja „--cicho”\n", SHORT_USAGE]),
     Case("usage_missing_value", ["--katalog"], 2,
          stderr=["zmien: opcja --katalog wymaga nazwy katalogu\n", SHORT_USAGE]),
     Case("usage_two_commands", ["lato", "zima"], 2,
          stderr=["zmien: za dużo argumentów: „zima”\n", SHORT_USAGE]),
-    Case("help", ["--pomoc"], 0, ["Użycie:\n", "zmien auto [--poludnie] [--data RRRR-MM-DD]",
+    Case("help", ["--pomoc"], 0, ["Użycie:\n", "zmien wiosna|lato|jesień|zima",
+                                  "zmien auto [--poludnie] [--meteo] [--data RRRR-MM-DD]",
                                   "Kod wyjścia: 0"]),
     Case("folder_relative", ["--katalog", "host", "lato"], 0,
          ["Aktywna pora roku: lato.\n"], renamed=SWAP_TO_SUMMER, program_in_host=False, cwd="."),
@@ -235,6 +286,7 @@ CASES = [
          host_name="gra – zażółć gęślą jaźń", program_in_host=False),
     Case("folder_missing", ["--katalog", "nie-ma-takiego", "lato"], 1,
          stderr=["Nie ma katalogu "], program_in_host=False),
+    *BATCH_CASES,
 ]
 
 
@@ -293,9 +345,38 @@ def run_program(backend: Backend, host: Host, arguments: list[str],
         return code, out.read(), err.read()
 
 
+def run_batch(backend: Backend, host: Host, lines: list[str],
+              cwd: Path) -> tuple[int, bytes, bytes]:
+    """Runs a batch file of the host folder through cmd.exe, as a double-click on it would."""
+    batch = host.root / "zmien-test.bat"
+    text = "\r\n".join(["@echo off", *lines, "exit /b %ERRORLEVEL%", ""])
+    batch.write_bytes(text.encode("ascii"))
+    try:
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            code = subprocess.run([*backend.launcher, "cmd", "/c", backend.shown(batch)], cwd=cwd,
+                                  stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                  timeout=60).returncode
+            out.seek(0)
+            err.seek(0)
+            return code, out.read(), err.read()
+    finally:
+        batch.unlink()
+
+
+def free_drive() -> Path:
+    """A drive letter of the Wine prefix that maps nothing yet."""
+    devices = Path(os.environ["WINEPREFIX"]) / "dosdevices"
+    for letter in "yxwvutsrqponmlkjihgfed":
+        device = devices / f"{letter}:"
+        if not device.exists() and not device.is_symlink():
+            return device
+    raise AssertionError(f"no free drive letter in {devices}")
+
+
 def run_case(case: Case, backend: Backend, program: Path, sample: Path, version: str) -> None:
     host = Host(sample, program, backend, case.host_name, case.program_in_host)
     lock = None
+    drive = None
     try:
         case.arrange(host)
         before = host.sets()
@@ -304,9 +385,18 @@ def run_case(case: Case, backend: Backend, program: Path, sample: Path, version:
             fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
         values = {"host": backend.shown(host.root),
                   "dir": backend.shown(host.root) + backend.separator,
-                  "sep": backend.separator, "version": version}
+                  "sep": backend.separator, "version": version,
+                  "zmien": backend.shown(host.program)}
+        if case.drive_root:
+            drive = free_drive()
+            drive.symlink_to(host.root)
+            values["drive"] = drive.name.upper()
         arguments = [argument.format(**values) for argument in case.arguments]
-        code, out, err = run_program(backend, host, arguments, host.temp / case.cwd)
+        if case.batch:
+            code, out, err = run_batch(backend, host, [line.format(**values) for line in case.batch],
+                                       host.temp / case.cwd)
+        else:
+            code, out, err = run_program(backend, host, arguments, host.temp / case.cwd)
         stdout = decoded(backend, "stdout", out)
         stderr = decoded(backend, "stderr", err)
         report = f"exit code {code}\nstdout:\n{stdout}\nstderr:\n{stderr}"
@@ -326,6 +416,8 @@ def run_case(case: Case, backend: Backend, program: Path, sample: Path, version:
     finally:
         if lock is not None:
             os.close(lock)
+        if drive is not None:
+            drive.unlink()
         host.close()
 
 
@@ -345,6 +437,130 @@ def run_today(backend: Backend, program: Path, sample: Path) -> None:
         host.close()
 
 
+PROMPT = "Naciśnij Enter, aby zamknąć okno."
+
+
+class OwnConsole:
+    """A program started in a console of its own, as a double click or a shortcut starts it:
+    through "start" under Wine, which gives it a console window (so it needs a display).
+    console_probe.exe reads that console's screen and presses Enter in it."""
+
+    def __init__(self, backend: Backend, probe: Path, host: Host, command: list[str]):
+        self.backend = backend
+        self.probe = probe
+        self.screen = host.temp / "screen.txt"
+        self.process = subprocess.Popen([*backend.launcher, "cmd", "/c", "start", "", "/wait",
+                                         *command], cwd=host.elsewhere, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def read(self, name: str, enter: bool = False) -> str | None:
+        """The screen of the console process `name` is in; None when no such process has one."""
+        self.screen.unlink(missing_ok=True)
+        code = subprocess.run([*self.backend.launcher, str(self.probe), name,
+                               self.backend.shown(self.screen), *(["--enter"] if enter else [])],
+                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, timeout=60).returncode
+        return self.screen.read_text(encoding="utf-8") if code == 0 else None
+
+    def wait_for(self, done: Callable[[], bool], what: str) -> None:
+        deadline = time.monotonic() + 60
+        while not done():
+            assert self.process.poll() is None, f"the console closed before {what}"
+            assert time.monotonic() < deadline, f"no {what} within 60 s"
+            time.sleep(0.3)
+
+    def close(self, enter_to: str) -> int:
+        """Presses Enter in the console and returns the exit code its program ends with."""
+        assert self.read(enter_to, enter=True) is not None, f"{enter_to} has no console"
+        return self.process.wait(timeout=60)
+
+    def kill(self) -> None:
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+def run_own_console(backend: Backend, program: Path, sample: Path, probe: Path,
+                    arguments: list[str], code: int, shown: list[str], renamed: dict[str, str]):
+    """zmien.exe alone in its console waits after any command, success too, until Enter."""
+    host = Host(sample, program, backend, "host", True)
+    console = None
+    try:
+        before = host.sets()
+        console = OwnConsole(backend, probe, host, [backend.shown(host.program), *arguments])
+        screen = ""
+
+        def prompted() -> bool:
+            nonlocal screen
+            screen = console.read(backend.program_name) or ""
+            return PROMPT in screen
+
+        console.wait_for(prompted, f"{PROMPT!r} on the screen")
+        expect_in_order("the screen", screen, [*shown, PROMPT])
+        time.sleep(1)
+        assert console.process.poll() is None, "the console closed without Enter"
+        expected = {renamed.get(name, name): contents for name, contents in before.items()}
+        assert host.sets() == expected, f"sets on disk {sorted(host.sets())}"
+        exit_code = console.close(backend.program_name)
+        assert exit_code == code, f"exit code {exit_code}, expected {code}"
+    finally:
+        if console:
+            console.kill()
+        host.close()
+
+
+def run_batch_in_own_console(backend: Backend, program: Path, sample: Path, probe: Path) -> None:
+    """A batch file started in a console of its own: zmien.exe shares the console with cmd.exe
+    and never waits. The batch file then waits for a line, so that its screen can be read."""
+    host = Host(sample, program, backend, "host", True)
+    console = None
+    batch = host.root / "zmien-test.bat"
+    batch.write_bytes("\r\n".join(["@echo off", f'"{backend.shown(host.program)}" lato',
+                                     "set code=%ERRORLEVEL%", "set /p line=",
+                                     "exit /b %code%", ""]).encode("ascii"))
+    try:
+        console = OwnConsole(backend, probe, host, ["cmd", "/c", backend.shown(batch)])
+        screen = ""
+
+        def past_zmien() -> bool:
+            nonlocal screen
+            screen = console.read("cmd.exe") or ""
+            return "Aktywna pora roku: lato." in screen and console.read(
+                backend.program_name) is None
+
+        console.wait_for(past_zmien, "end of zmien.exe in the batch file")
+        assert PROMPT not in screen, f"zmien.exe waited in a batch file's console:\n{screen}"
+        assert ACTIVE in host.sets() and "textures_lato" not in host.sets(), sorted(host.sets())
+        exit_code = console.close("cmd.exe")
+        assert exit_code == 0, f"exit code {exit_code}"
+    finally:
+        if console:
+            console.kill()
+        host.close()
+
+
+def own_console_checks(backend: Backend, program: Path, sample: Path,
+                       probe: Path | None) -> list[tuple[str, Callable[[], None]]]:
+    if backend.name != "wine":
+        return []  # a terminal outlives the programs started in it
+    if probe is None or not probe.is_file() or not os.environ.get("DISPLAY"):
+        print(f"skip {backend.name} own_console: needs DISPLAY and console_probe.exe ({probe})")
+        return []
+    return [
+        ("own_console_switch", lambda: run_own_console(
+            backend, program, sample, probe, ["lato"], 0,
+            ["Zmieniono nazwę folderu textures na textures_zima.\n", "Aktywna pora roku: lato.\n"],
+            SWAP_TO_SUMMER)),
+        ("own_console_state", lambda: run_own_console(
+            backend, program, sample, probe, [], 0, ["Nie znaleziono problemów.\n"], {})),
+        ("own_console_wrong_usage", lambda: run_own_console(
+            backend, program, sample, probe, ["nieznane"], 2,
+            ["zmien: nieznane polecenie ani pora roku „nieznane”"], {})),
+        ("own_console_batch_file", lambda: run_batch_in_own_console(
+            backend, program, sample, probe)),
+    ]
+
+
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--backend", choices=BACKENDS, required=True)
@@ -352,6 +568,8 @@ def main() -> int:
     parser.add_argument("--sample-host", type=Path, required=True)
     parser.add_argument("--version", required=True, help="the version zmien must print")
     parser.add_argument("--wine-prefix", type=Path, help="used when WINEPREFIX is not set")
+    parser.add_argument("--console-probe", type=Path,
+                        help="console_probe.exe of the Windows tree, for the console of its own")
     parser.add_argument("cases", nargs="*", help="the cases to run (default: all)")
     args = parser.parse_args()
     backend = BACKENDS[args.backend]
@@ -376,6 +594,9 @@ def main() -> int:
               for case in cases]
     if not args.cases or "today" in args.cases:
         checks.append(("auto_today", lambda: run_today(backend, args.program, args.sample_host)))
+    checks += [(name, check) for name, check in
+               own_console_checks(backend, args.program, args.sample_host, args.console_probe)
+               if not args.cases or name in args.cases]
     for name, check in checks:
         try:
             check()

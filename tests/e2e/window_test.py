@@ -26,6 +26,7 @@ import xwindows as x  # noqa: E402
 
 SOURCE = Path(__file__).resolve().parents[2]
 NOTICE_CAPTION = "Komunikat"
+DIALOG_PROBE: Path | None = None  # set from the command line
 
 
 @dataclass(frozen=True)
@@ -180,6 +181,34 @@ class Program:
         x.click(dialog, box.width // 2, box.height // 3)
         x.key("Return")
         x.poll("the message box to close", lambda: dialog not in self.windows(), 10)
+
+    def question_buttons(self, caption: str) -> list[tuple[str, bool]] | None:
+        """Under Wine, the question's buttons as dialog_probe.exe reads them from the dialog:
+        each button's text and whether Enter presses it (the default push button, which also has
+        the focus). None on Linux: FLTK's buttons are no windows of their own."""
+        if self.backend.name != "wine":
+            return None
+        if DIALOG_PROBE is None or not DIALOG_PROBE.is_file():
+            raise AssertionError(f"dialog_probe.exe is not built ({DIALOG_PROBE})")
+        with tempfile.TemporaryDirectory() as folder:
+            listing = Path(folder) / "buttons.txt"
+            shown = "Z:" + str(listing).replace("/", "\\")
+            code = subprocess.run([*self.backend.launcher, str(DIALOG_PROBE), caption, shown],
+                                  stdin=subprocess.DEVNULL, capture_output=True,
+                                  timeout=60).returncode
+            assert code == 0, f"dialog_probe found no dialog captioned {caption!r} (exit {code})"
+            rows = [line.split("\t") for line in
+                    listing.read_text(encoding="utf-8").splitlines()]
+        for text, default, focus in rows:
+            assert (default == "default") == (focus == "focus"), \
+                f"button {text!r}: the default push button and the focus differ: {rows}"
+        return [(text, default == "default") for text, default, _ in rows]
+
+    def expect_polish_question(self, question: int, yes_is_default: bool) -> None:
+        buttons = self.question_buttons(x.title(question))
+        if buttons is not None:
+            expected = [("Tak", yes_is_default), ("Nie", not yes_is_default)]
+            assert buttons == expected, f"the question's buttons are {buttons}, not {expected}"
 
     def exit_code(self, timeout: float = 15) -> int:
         try:
@@ -446,10 +475,33 @@ def case_restore(program: Program, host: Host, artifacts: Path) -> None:
     program.click("Button1")
     question = program.dialog(program.backend.title)
     x.screenshot(question, str(artifacts / f"question-{program.backend.name}.png"))
+    program.expect_polish_question(question, yes_is_default=True)
     program.dismiss(question)
     program.dismiss(program.dialog(NOTICE_CAPTION))
     assert program.exit_code() == 0
     host.expect_sets({ACTIVE: "textures_jesien", "textures_lato": ACTIVE}, "lato")
+
+
+def case_unknown_value(program: Program, host: Host, artifacts: Path) -> None:
+    """A marker naming no season: the question before parking has "Nie" as its default, so
+    Enter renames nothing, nor does Escape; the window stays for another choice."""
+    (host.root / ACTIVE / MARKER).write_bytes(b"zima2\r\n")
+    before = host.tree()
+    program.click("lato")
+    for answer in ("Return", "Escape"):
+        program.click("Button1")
+        question = program.dialog(program.backend.title)
+        if answer == "Return":
+            x.screenshot(question, str(artifacts / f"question-no-{program.backend.name}.png"))
+            program.expect_polish_question(question, yes_is_default=False)
+        box = x.geometry(question)
+        x.click(question, box.width // 2, box.height // 3)
+        x.key(answer)
+        x.poll(f"the question to close on {answer}", lambda: question not in program.windows(), 10)
+        program.stays_quiet(1)
+        assert host.tree() == before, f"answering the question with {answer} renamed a set"
+    x.request_close(program.main)
+    assert program.exit_code() == 0
 
 
 def case_long_value(program: Program, host: Host, artifacts: Path) -> None:
@@ -660,6 +712,7 @@ CASES = {
     "keyboard": case_keyboard,
     "restore": case_restore,
     "long_value": case_long_value,
+    "unknown_value": case_unknown_value,
 }
 
 
@@ -729,8 +782,12 @@ def main() -> int:
     parser.add_argument("--sample-host", type=Path, required=True)
     parser.add_argument("--artifacts", type=Path, required=True)
     parser.add_argument("--wine-prefix", type=Path, help="used when WINEPREFIX is not set")
+    parser.add_argument("--dialog-probe", type=Path,
+                        help="dialog_probe.exe of the Windows tree, which reads a question's buttons")
     parser.add_argument("case", choices=[*CASES, "prepare"])
     args = parser.parse_args()
+    global DIALOG_PROBE
+    DIALOG_PROBE = args.dialog_probe
     backend = BACKENDS[args.backend]
     try:
         if backend.name == "wine":

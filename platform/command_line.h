@@ -1,0 +1,27 @@
+// A Windows command line split into arguments, with paths as batch files and shortcuts write them.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// The arguments after the program's name in a command line as GetCommandLineW gives it.
+//
+// The program's name ends at the first space or tab, or, when it starts with a quote, at the next
+// quote; backslashes mean nothing in it. The arguments follow the rules of the Microsoft C
+// run-time: spaces and tabs outside quotes separate them, quotes group and are dropped, "" inside
+// quotes is one quote, 2n backslashes before a quote are n backslashes and the quote groups,
+// 2n+1 backslashes before a quote are n backslashes and a literal quote, and other backslashes
+// are themselves.
+//
+// One exception keeps paths whole: inside quotes, backslashes followed by a quote that is followed
+// by a space, a tab or the end of the line are the path's trailing separator. The run is halved,
+// rounding up, and the quote closes. So "%~dp0" ("C:\gra\") is C:\gra\ and "D:\" is D:\, while
+// "C:\gra\\" (a trailing backslash escaped as the C run-time wants it) is still C:\gra\. An
+// argument that really ends with a quote after a backslash writes the closing quote after it:
+// "a \"b\"" is a "b".
+std::vector<std::wstring> splitCommandLine(std::wstring_view line);
+
+}  // namespace platform
