@@ -4,6 +4,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "app/program_folder.h"
 #include "build_settings.h"
 #include "platform/ui.h"
 #include "switching/folder_state.h"
@@ -191,29 +192,8 @@ class Command {
     void error(std::string_view text) const { write_(Stream::Error, text); }
     std::string shown(const Path& path) const { return files_.toUtf8(path); }
 
-    // The program directory, full and ending with the separator, as the core expects it.
     Path programDirectory(const Options& options) const {
-        if (!options.folder) {
-            return platform::directoryOf(files_.executablePath());
-        }
-        Path directory;
-        try {
-            directory = platform::absolutePath(*options.folder);
-        } catch (const platform::IoError& failure) {
-            if (failure.code() == 2 || failure.code() == 3) {
-                throw Failure("Nie ma katalogu " + shown(*options.folder));
-            }
-            throw Failure("Nie można otworzyć katalogu " + shown(*options.folder) + ": " +
-                          failure.what());
-        }
-        if (!files_.isDirectory(directory)) {
-            throw Failure((files_.exists(directory) ? shown(directory) + " nie jest katalogiem"
-                                                    : "Nie ma katalogu " + shown(directory)));
-        }
-        if (directory.back() != platform::kSeparator) {
-            directory += platform::kSeparator;
-        }
-        return directory;
+        return program_folder::resolve(files_, options.folder);
     }
 
     int showState(const Path& directory) const {

@@ -23,7 +23,8 @@ add_custom_command(
   VERBATIM)
 
 add_executable(zmieniacz app/main.cpp platform/ui_fltk.cpp ${zmieniacz_icon_header})
-target_link_libraries(zmieniacz PRIVATE zmieniacz_files zmieniacz_fltk)
+target_link_libraries(zmieniacz PRIVATE zmieniacz_program_folder zmieniacz_command_line
+                                        zmieniacz_fltk)
 set_target_properties(zmieniacz PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 zmieniacz_warnings(zmieniacz)
 

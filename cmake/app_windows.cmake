@@ -11,7 +11,7 @@ add_library(zmieniacz_ui STATIC platform/ui_win32.cpp)
 target_link_libraries(zmieniacz_ui PUBLIC zmieniacz_files user32 gdi32 comctl32)
 zmieniacz_warnings(zmieniacz_ui)
 target_link_libraries(zmieniacz_files PUBLIC shell32)
-target_link_libraries(zmieniacz_console PUBLIC shell32)
+target_link_libraries(zmieniacz_command_line PUBLIC shell32)
 # Every Windows program narrows its DLL search at start-up; the shell loads DLLs on its behalf.
 target_sources(zmieniacz_files PRIVATE platform/dll_search_win32.cpp)
 
@@ -19,7 +19,7 @@ target_sources(zmieniacz_files PRIVATE platform/dll_search_win32.cpp)
 # it lacks (mingw-w64 declares some newer calls regardless; tests/windows_binary pins the imports).
 set(zmieniacz_windows_definitions
   UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
-foreach(target zmieniacz_files zmieniacz_ui zmieniacz_console)
+foreach(target zmieniacz_files zmieniacz_ui zmieniacz_console zmieniacz_command_line)
   target_compile_definitions(${target} PRIVATE ${zmieniacz_windows_definitions})
 endforeach()
 
@@ -41,7 +41,8 @@ foreach(program Zmieniacz zmien)
 endforeach()
 
 add_executable(Zmieniacz WIN32 app/main.cpp app/windows/Zmieniacz.rc)
-target_link_libraries(Zmieniacz PRIVATE zmieniacz_files zmieniacz_ui)
+target_link_libraries(Zmieniacz PRIVATE zmieniacz_program_folder zmieniacz_command_line
+                                        zmieniacz_ui)
 zmieniacz_warnings(Zmieniacz)
 set_target_properties(Zmieniacz PROPERTIES
   OUTPUT_NAME Zmieniacz
@@ -63,7 +64,8 @@ zmieniacz_warnings(zmien)
 set_target_properties(zmien PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 set(zmieniacz_windows_targets zmieniacz_core zmieniacz_files zmieniacz_ui Zmieniacz
-                              zmieniacz_console zmien_command zmien)
+                              zmieniacz_console zmien_command zmien zmieniacz_command_line
+                              zmieniacz_program_folder)
 if(MSVC)
   # Static run-time, GUI subsystem with the console entry point (app/main.cpp has main()),
   # ASLR, DEP and CFG; the manifest comes from the resource script, not from the linker.

@@ -1,6 +1,4 @@
 #include <windows.h>
-// After windows.h, which it needs.
-#include <shellapi.h>
 
 #include <algorithm>
 #include <string>
@@ -31,17 +29,6 @@ constexpr std::size_t kConsoleChunk = 8192;
 bool restrictLibrarySearch() {
     unsigned long error = 0;
     return narrowDllSearch(error) != DllSearch::Unchanged;
-}
-
-std::vector<Path> commandLineArguments(int, char**) {
-    int count = 0;
-    wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (arguments == nullptr) {
-        return {};
-    }
-    std::vector<Path> result(arguments + (count > 0 ? 1 : 0), arguments + count);
-    LocalFree(arguments);
-    return result;
 }
 
 void write(Stream stream, std::string_view utf8) {

@@ -331,7 +331,7 @@ class FaultMatrix : public testing::TestWithParam<Cell> {
     testing_host::HostFolder host;
     TestFileSystem files{host.programDirectory()};
     testing_ui::HeadlessApplication application;
-    TForm1 form{application, files};
+    TForm1 form{application, files, host.programDirectory()};
 };
 
 TEST_P(FaultMatrix, LeavesEverySetFindableAndSaysWhatHappened) {
@@ -419,7 +419,7 @@ TEST_P(InterruptedSwap, NextStartBringsBackAnActiveSet) {
             throw ProcessStopped{};
         };
         testing_ui::HeadlessApplication application;
-        TForm1 form{application, files};
+        TForm1 form{application, files, host.programDirectory()};
         application.mainForm->click(window::lato);
         application.mainForm->click(window::Button1);
     }
@@ -427,7 +427,7 @@ TEST_P(InterruptedSwap, NextStartBringsBackAnActiveSet) {
 
     TestFileSystem files{host.programDirectory()};
     testing_ui::HeadlessApplication application;
-    TForm1 form{application, files};
+    TForm1 form{application, files, host.programDirectory()};
     application.mainForm->click(GetParam().chosenNext);
     application.mainForm->click(window::Button1);
     ASSERT_EQ(application.questions.size(), 1u);

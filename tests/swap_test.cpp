@@ -91,7 +91,7 @@ class Swap : public testing::Test {
     testing_host::HostFolder host;
     TestFileSystem files{host.programDirectory()};
     testing_ui::HeadlessApplication application;
-    TForm1 form{application, files};
+    TForm1 form{application, files, host.programDirectory()};
 };
 
 TEST_F(Swap, ParksTheActiveSetUnderItsMarkerAndActivatesTheChosenOne) {
@@ -495,7 +495,7 @@ TEST_F(Swap, ByteOrderMarkIsNoPartOfTheSeason) {
 TEST_F(Swap, SecondSwapInTheSameFolderIsRefusedWhileTheFirstRuns) {
     TestFileSystem otherFiles{host.programDirectory()};
     testing_ui::HeadlessApplication otherApplication;
-    TForm1 other{otherApplication, otherFiles};
+    TForm1 other{otherApplication, otherFiles, host.programDirectory()};
     files.renameFault = [&](int number, const platform::Path&,
                             const platform::Path&) -> std::optional<platform::RenameResult> {
         if (number == 2) {

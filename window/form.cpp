@@ -1,14 +1,17 @@
 #include "window/form.h"
 
 #include <array>
+#include <utility>
 
 #include "switching/notice.h"
 #include "switching/seasons.h"
 #include "switching/swap.h"
 #include "window/layout.h"
 
-TForm1::TForm1(platform::Application& application, platform::FileSystem& files)
-    : application_(application),
+TForm1::TForm1(platform::Application& application, platform::FileSystem& files,
+               platform::Path programDirectory)
+    : KatalogProgramu(std::move(programDirectory)),
+      application_(application),
       files_(files),
       form_(application.createMainForm(window::kMainForm, *this)) {}
 
@@ -29,7 +32,6 @@ platform::RenameResult TForm1::hRenameFile(platform::Path from, platform::Path t
 }
 
 void TForm1::Zamieniaj() {
-    KatalogProgramu = platform::directoryOf(files_.executablePath());
     SzukajZaznaczonego();
     const switching::SwapRequest request{
         .programDirectory = KatalogProgramu,

@@ -9,7 +9,9 @@
 
 class TForm1 final : public platform::FormEvents {
   public:
-    TForm1(platform::Application& application, platform::FileSystem& files);
+    // programDirectory: the folder the window works in, full and ending with the separator.
+    TForm1(platform::Application& application, platform::FileSystem& files,
+           platform::Path programDirectory);
 
     // Records the checked season in WybranaPora and enables Button1.
     void SzukajZaznaczonego();
