@@ -95,7 +95,7 @@ endif()
 
 # The file layer checked against a real file system and shell; the Linux tree runs it under Wine
 # (tests/windows_binary).
-if(ZMIENIACZ_BUILD_TESTS)
+if(BUILD_TESTING)
   add_executable(files_win32_check tests/windows_binary/files_win32_check.cpp)
   target_link_libraries(files_win32_check PRIVATE zmieniacz_files)
   target_compile_definitions(files_win32_check PRIVATE ${zmieniacz_windows_definitions})

@@ -30,8 +30,8 @@ Started startWindow(const HostFolder& programHost, const std::vector<std::string
     testing_ui::HeadlessApplication application;
     application.chosenFolder = chosen;
     const std::vector<platform::Path> native(arguments.begin(), arguments.end());
-    Started started{program_folder::windowFolder(application, files, native, askWithoutSet), {},
-                    {}};
+    Started started{
+        program_folder::windowFolder(application, files, native, askWithoutSet), {}, {}};
     started.messages = application.messages;
     started.chooserTitles = application.chooserTitles;
     return started;
@@ -122,7 +122,8 @@ TEST(WindowFolder, CancellingTheChooserEndsTheProgramQuietly) {
     HostFolder own;
     const Started started = startWindow(own, {}, true, std::nullopt);
     ASSERT_EQ(started.chooserTitles.size(), 1u);
-    EXPECT_EQ(started.chooserTitles[0], "Wskaż katalog symulatora: ten, w którym leży folder textures");
+    EXPECT_EQ(started.chooserTitles[0],
+              "Wskaż katalog symulatora: ten, w którym leży folder textures");
     EXPECT_FALSE(started.start.directory);
     EXPECT_EQ(started.start.exitCode, 0);
     EXPECT_TRUE(started.messages.empty());
