@@ -4,6 +4,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "app/program_folder.h"
 #include "app/zmien_texts.h"
 #include "build_settings.h"
 #include "platform/files.h"
@@ -252,28 +253,8 @@ class Command {
     void error(std::string_view text) const { write_(Stream::Error, text); }
     std::string shown(const Path& path) const { return files_.toUtf8(path); }
 
-    // The program directory, full and ending with the separator, as the core expects it.
     Path programDirectory(const Options& options) const {
-        if (!options.folder) {
-            return switching::directoryOf(files_.executablePath());
-        }
-        Path directory;
-        try {
-            directory = platform::absolutePath(*options.folder);
-        } catch (const switching::FileError& failure) {
-            if (switching::isNotFound(failure.code())) {
-                throw Failure("Nie ma katalogu " + shown(*options.folder));
-            }
-            throw Failure(texts::fileError(failure, shown(*options.folder)));
-        }
-        if (!files_.isDirectory(directory)) {
-            throw Failure((files_.exists(directory) ? shown(directory) + " nie jest katalogiem"
-                                                    : "Nie ma katalogu " + shown(directory)));
-        }
-        if (directory.back() != switching::kSeparator) {
-            directory += switching::kSeparator;
-        }
-        return directory;
+        return program_folder::resolve(files_, options.folder);
     }
 
     int showState(const Path& directory) const {

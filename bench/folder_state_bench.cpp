@@ -64,7 +64,7 @@ std::string programDirectory() {
 }
 
 void inspectFolder(benchmark::State& state) {
-    platform::FileSystem& files = platform::systemFileSystem();
+    switching::FileSystem& files = platform::systemFileSystem();
     const std::string directory = programDirectory();
     for (auto _ : state) {
         const switching::FolderState found = switching::inspectFolder(files, directory);
@@ -77,10 +77,10 @@ void inspectFolder(benchmark::State& state) {
 }
 
 void listAndReadMarkers(benchmark::State& state) {
-    platform::FileSystem& files = platform::systemFileSystem();
+    switching::FileSystem& files = platform::systemFileSystem();
     const std::string directory = programDirectory();
     for (auto _ : state) {
-        const std::vector<platform::Path> names = files.listFolder(directory);
+        const std::vector<switching::Path> names = files.listFolder(directory);
         benchmark::DoNotOptimize(names.data());
         for (const auto& [set, value] : kSets) {
             const switching::MarkerValue marker =

@@ -23,7 +23,8 @@ add_custom_command(
   VERBATIM)
 
 add_executable(zmieniacz app/main.cpp platform/ui_fltk.cpp ${zmieniacz_icon_header})
-target_link_libraries(zmieniacz PRIVATE zmieniacz_window zmieniacz_files zmieniacz_fltk)
+target_link_libraries(zmieniacz PRIVATE zmieniacz_window_start
+                                        zmieniacz_command_line zmieniacz_fltk)
 set_target_properties(zmieniacz PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 zmieniacz_warnings(zmieniacz)
 
@@ -32,3 +33,4 @@ add_executable(zmien app/zmien.cpp)
 target_link_libraries(zmien PRIVATE zmien_command)
 set_target_properties(zmien PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 zmieniacz_warnings(zmien)
+include(cmake/install_linux.cmake)

@@ -11,7 +11,6 @@ add_library(zmieniacz_ui STATIC platform/ui_win32.cpp)
 target_link_libraries(zmieniacz_ui PUBLIC zmieniacz_window zmieniacz_files user32 gdi32 comctl32)
 zmieniacz_warnings(zmieniacz_ui)
 target_link_libraries(zmieniacz_files PUBLIC shell32)
-target_link_libraries(zmieniacz_console PUBLIC shell32)
 # Both programs narrow their DLL search first thing; the shell loads DLLs on their behalf.
 add_library(zmieniacz_dll_search STATIC platform/dll_search_win32.cpp)
 target_include_directories(zmieniacz_dll_search PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
@@ -23,7 +22,8 @@ target_link_libraries(zmieniacz_console PUBLIC zmieniacz_dll_search)
 # it lacks (mingw-w64 declares some newer calls regardless; tests/windows_binary pins the imports).
 set(zmieniacz_windows_definitions
   UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
-foreach(target zmieniacz_files zmieniacz_ui zmieniacz_console zmieniacz_dll_search)
+foreach(target zmieniacz_files zmieniacz_ui zmieniacz_console zmieniacz_dll_search
+               zmieniacz_command_line)
   target_compile_definitions(${target} PRIVATE ${zmieniacz_windows_definitions})
 endforeach()
 
@@ -45,7 +45,8 @@ foreach(program Zmieniacz zmien)
 endforeach()
 
 add_executable(Zmieniacz WIN32 app/main.cpp app/windows/Zmieniacz.rc)
-target_link_libraries(Zmieniacz PRIVATE zmieniacz_window zmieniacz_files zmieniacz_ui)
+target_link_libraries(Zmieniacz PRIVATE zmieniacz_window_start
+                                        zmieniacz_command_line zmieniacz_ui)
 zmieniacz_warnings(Zmieniacz)
 set_target_properties(Zmieniacz PROPERTIES
   OUTPUT_NAME Zmieniacz
@@ -66,8 +67,10 @@ target_link_libraries(zmien PRIVATE zmien_command)
 zmieniacz_warnings(zmien)
 set_target_properties(zmien PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
-set(zmieniacz_windows_targets zmieniacz_switching zmieniacz_texts zmieniacz_window zmieniacz_files zmieniacz_dll_search zmieniacz_ui Zmieniacz
-                              zmieniacz_console zmien_command zmien)
+set(zmieniacz_windows_targets zmieniacz_switching zmieniacz_texts zmieniacz_window
+                              zmieniacz_files zmieniacz_dll_search zmieniacz_ui Zmieniacz
+                              zmieniacz_console zmien_command zmien zmieniacz_command_line
+                              zmieniacz_program_folder zmieniacz_window_start)
 if(MSVC)
   # Static run-time, GUI subsystem with the console entry point (app/main.cpp has main()),
   # ASLR, DEP and CFG; the manifest comes from the resource script, not from the linker.
@@ -97,7 +100,7 @@ endif()
 
 # The file layer checked against a real file system and shell; the Linux tree runs it under Wine
 # (tests/windows_binary).
-if(ZMIENIACZ_BUILD_TESTS)
+if(BUILD_TESTING)
   # Test helpers run under Wine beside the programs: one reads and answers the console of
   # zmien.exe in a console of its own (tests/console), one reads the buttons of the window's
   # questions (tests/e2e).
@@ -131,12 +134,12 @@ if(ZMIENIACZ_BUILD_TESTS)
       target_link_options(${check} PRIVATE -static -static-libgcc -static-libstdc++)
     endif()
   endforeach()
-endif()
 
-# A tool of the window tests, never shipped: the form with a given status text, or the message box
-# of a folder's state, to compare the real window with (tests/e2e/status_sample.cpp).
-add_executable(status_sample WIN32 tests/e2e/status_sample.cpp)
-target_link_libraries(status_sample PRIVATE zmieniacz_window zmieniacz_files zmieniacz_ui)
-zmieniacz_warnings(status_sample)
-set_target_properties(status_sample PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-target_link_options(status_sample PRIVATE -static -static-libgcc -static-libstdc++)
+  # The form with a given status text, or the message box of a folder's state, to compare the
+  # real window with (tests/e2e/status_sample.cpp); never shipped.
+  add_executable(status_sample WIN32 tests/e2e/status_sample.cpp)
+  target_link_libraries(status_sample PRIVATE zmieniacz_window zmieniacz_files zmieniacz_ui)
+  zmieniacz_warnings(status_sample)
+  set_target_properties(status_sample PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  target_link_options(status_sample PRIVATE -static -static-libgcc -static-libstdc++)
+endif()

@@ -1,11 +1,19 @@
-// A Windows command line split into arguments, with paths as batch files and shortcuts write them.
+// The arguments a program was started with, and a Windows command line split into them, with
+// paths as batch files and shortcuts write them.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "switching/file_system.h"
+
 namespace platform {
+
+// The arguments after the program's name, in native text (wide on Windows, read from the
+// process's command line rather than from argv, which holds only the code page's characters, and
+// split by splitCommandLine, so that "%~dp0" from a batch file is one path).
+std::vector<switching::Path> commandLineArguments(int argc, char** argv);
 
 // The arguments after the program's name in a command line as GetCommandLineW gives it.
 //

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/command_line.h"
 #include "platform/files.h"
 
 namespace platform {
@@ -13,11 +14,6 @@ namespace platform {
 // Call first. On Windows the program sits among other people's DLLs, so nothing the shell loads
 // later may come from the program directory; false when that cannot be ensured.
 bool restrictLibrarySearch();
-
-// The arguments after the program's name, in native text (wide on Windows, read from the
-// process's command line rather than from argv, which holds only the code page's characters, and
-// split by splitCommandLine, so that "%~dp0" from a batch file is one path).
-std::vector<switching::Path> commandLineArguments(int argc, char** argv);
 
 enum class Stream { Output, Error };
 

@@ -11,10 +11,6 @@ bool restrictLibrarySearch() {
     return true;
 }
 
-std::vector<switching::Path> commandLineArguments(int argc, char** argv) {
-    return std::vector<switching::Path>(argv + (argc > 0 ? 1 : 0), argv + argc);
-}
-
 void write(Stream stream, std::string_view utf8) {
     const int fd = stream == Stream::Output ? STDOUT_FILENO : STDERR_FILENO;
     while (!utf8.empty()) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/dll_search.h"
 #include "platform/text_win32.h"
@@ -30,12 +29,6 @@ constexpr std::size_t kConsoleChunk = 8192;
 bool restrictLibrarySearch() {
     unsigned long error = 0;
     return narrowDllSearch(error) != DllSearch::Unchanged;
-}
-
-// Not CommandLineToArgvW: it reads the trailing separator of "%~dp0" as an escaped quote and
-// swallows the rest of the line into the path.
-std::vector<switching::Path> commandLineArguments(int, char**) {
-    return splitCommandLine(GetCommandLineW());
 }
 
 void write(Stream stream, std::string_view utf8) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -80,6 +81,8 @@ class Application {
     // without pressing either (Escape, FLTK's close button), that answers no.
     virtual bool askYesNo(std::string_view text, std::string_view caption, bool yesIsDefault) = 0;
     virtual std::string title() const = 0;
+    // A modal folder chooser; empty when cancelled. Throws when no chooser can be shown.
+    virtual std::optional<switching::Path> chooseFolder(std::string_view title) = 0;
 
     // The standard failure report: an error box captioned with the title.
     void reportFailure(std::string_view message);

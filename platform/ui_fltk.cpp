@@ -8,6 +8,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
+#include <FL/Fl_Native_File_Chooser.H>
 #include <FL/Fl_RGB_Image.H>
 #include <FL/Fl_Round_Button.H>
 #include <FL/Fl_Window.H>
@@ -19,6 +20,8 @@
 #include <climits>
 #include <memory>
 #include <numeric>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,10 @@ constexpr Fl_Fontsize kSmallestLabelSize = 8;
 // FLTK's message box grows to its longest line; wrapping at the width of its own text area
 // keeps long messages readable, as a Windows message box does.
 constexpr int kMessageTextWidth = 340;
+// The program's name for the desktop: the WM_CLASS of every window, which the desktop entry's
+// StartupWMClass names (app/linux/zmieniacz.desktop), and the main window's icon name, which a
+// taskbar shows where the title bar stays empty.
+constexpr const char* kDesktopName = "Zmieniacz";
 
 // FLTK reads "@" in a label as the start of a symbol; "@@" draws the character itself.
 std::string literalLabel(std::string_view text) {
@@ -252,6 +259,7 @@ class FltkApplication final : public Application {
         fl_message_font(kFont, FL_NORMAL_SIZE);
         fl_close = "OK";
         useApplicationIcon();
+        Fl_Window::default_xclass(kDesktopName);
     }
 
     std::unique_ptr<Form> createMainForm(const FormLayout& layout, FormEvents& events) override {
@@ -291,6 +299,21 @@ class FltkApplication final : public Application {
 
     std::string title() const override { return title_; }
 
+    std::optional<switching::Path> chooseFolder(std::string_view title) override {
+        Fl_Native_File_Chooser chooser(Fl_Native_File_Chooser::BROWSE_DIRECTORY);
+        const std::string caption(title);
+        chooser.title(caption.c_str());
+        switch (chooser.show()) {
+            case 0:
+                return switching::Path(chooser.filename());
+            case 1:
+                return std::nullopt;
+            default:
+                throw std::runtime_error(std::string("Nie można pokazać okna wyboru katalogu: ") +
+                                         (chooser.errmsg() != nullptr ? chooser.errmsg() : ""));
+        }
+    }
+
     void forgetMainWindow(const Fl_Window* window) {
         if (mainWindow_ == window) {
             mainWindow_ = nullptr;
@@ -319,6 +342,7 @@ FltkForm::FltkForm(const FormLayout& layout, FormEvents& events, FltkApplication
       window_(*this, layout.left, layout.top, layout.clientWidth, layout.clientHeight),
       controls_(layout.controls.size(), nullptr) {
     window_.copy_label(std::string(layout.title).c_str());
+    window_.iconlabel(kDesktopName);
     window_.size_range(layout.clientWidth, layout.clientHeight, layout.clientWidth,
                        layout.clientHeight);
     window_.callback(windowCallback, this);

@@ -219,6 +219,10 @@ class Win32Application final : public Application {
     void showMessage(std::string_view text, std::string_view caption, MessageIcon icon) override;
     bool askYesNo(std::string_view text, std::string_view caption, bool yesIsDefault) override;
     std::string title() const override { return title_; }
+    // The Windows program lies in the host's folder (or is given it) and never asks for it.
+    std::optional<switching::Path> chooseFolder(std::string_view) override {
+        throw std::runtime_error("Podaj katalog symulatora jako argument programu");
+    }
 
     HINSTANCE instance() const { return instance_; }
     bool isMainForm(const Win32Form* form) const { return mainForm_ == form; }

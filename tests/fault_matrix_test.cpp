@@ -379,7 +379,7 @@ class FaultMatrix : public testing::TestWithParam<Cell> {
     testing_host::HostFolder host;
     TestFileSystem files{host.programDirectory()};
     testing_ui::HeadlessApplication application;
-    TForm1 form{application, files};
+    TForm1 form{application, files, host.programDirectory()};
 };
 
 TEST_P(FaultMatrix, LeavesEverySetFindableAndSaysWhatHappened) {
@@ -476,7 +476,7 @@ TEST_P(InterruptedSwap, NextStartBringsBackAnActiveSet) {
             throw ProcessStopped{};
         };
         testing_ui::HeadlessApplication application;
-        TForm1 form{application, files};
+        TForm1 form{application, files, host.programDirectory()};
         application.mainForm->click(window::lato);
         application.mainForm->click(window::Button1);
     }
@@ -484,7 +484,7 @@ TEST_P(InterruptedSwap, NextStartBringsBackAnActiveSet) {
 
     TestFileSystem files{host.programDirectory()};
     testing_ui::HeadlessApplication application;
-    TForm1 form{application, files};
+    TForm1 form{application, files, host.programDirectory()};
     application.mainForm->click(GetParam().chosenNext);
     application.mainForm->click(window::Button1);
     ASSERT_EQ(application.questions.size(), 1u);

@@ -96,7 +96,7 @@ class Swap : public testing::Test {
     testing_host::HostFolder host;
     TestFileSystem files{host.programDirectory()};
     testing_ui::HeadlessApplication application;
-    TForm1 form{application, files};
+    TForm1 form{application, files, host.programDirectory()};
 };
 
 TEST_F(Swap, ParksTheActiveSetUnderItsMarkerAndActivatesTheChosenOne) {
@@ -522,7 +522,7 @@ TEST_F(Swap, ByteOrderMarkIsNoPartOfTheSeason) {
 TEST_F(Swap, SecondSwapInTheSameFolderIsRefusedWhileTheFirstRuns) {
     TestFileSystem otherFiles{host.programDirectory()};
     testing_ui::HeadlessApplication otherApplication;
-    TForm1 other{otherApplication, otherFiles};
+    TForm1 other{otherApplication, otherFiles, host.programDirectory()};
     files.renameFault = [&](int number, const switching::Path&,
                             const switching::Path&) -> std::optional<switching::RenameResult> {
         if (number == 2) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <stdexcept>
+#include <utility>
 
 #include "switching/folder_state.h"
 #include "switching/notice.h"
@@ -11,8 +12,10 @@
 #include "window/layout.h"
 #include "window/texts.h"
 
-TForm1::TForm1(platform::Application& application, switching::FileSystem& files)
-    : application_(application),
+TForm1::TForm1(platform::Application& application, switching::FileSystem& files,
+               switching::Path programDirectory)
+    : KatalogProgramu(std::move(programDirectory)),
+      application_(application),
       files_(files),
       form_(application.createMainForm(window::kMainForm, *this)) {
     PokazStan();
@@ -30,7 +33,7 @@ void TForm1::readState() {
     std::array<bool, switching::kSeasons.size()> available{};
     try {
         const switching::Path executable = files_.executablePath();
-        const switching::Path directory = switching::directoryOf(executable);
+        const switching::Path& directory = KatalogProgramu;
         const std::string shownDirectory = files_.toUtf8(directory);
         const std::string programName = files_.toUtf8(switching::fileNameOf(executable));
         try {
@@ -84,7 +87,6 @@ switching::RenameResult TForm1::hRenameFile(switching::Path from, switching::Pat
 }
 
 void TForm1::Zamieniaj() {
-    KatalogProgramu = switching::directoryOf(files_.executablePath());
     SzukajZaznaczonego();
     const switching::SwapRequest request{
         .programDirectory = KatalogProgramu,

@@ -10,7 +10,9 @@
 
 class TForm1 final : public platform::FormEvents {
   public:
-    TForm1(platform::Application& application, switching::FileSystem& files);
+    // programDirectory: the folder the window works in, full and ending with the separator.
+    TForm1(platform::Application& application, switching::FileSystem& files,
+           switching::Path programDirectory);
 
     // Records the checked season in WybranaPora and enables Button1.
     void SzukajZaznaczonego();

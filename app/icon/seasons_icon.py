@@ -6,6 +6,8 @@ blue), drawn from a few simple shapes so that it still reads at 16 pixels.
     seasons_icon.py ico OUT.ico          every size, PNG in ICO (Windows Vista and later)
     seasons_icon.py preview IN.ico OUT.png  all sizes side by side, and enlarged, to look at
     seasons_icon.py header IN.ico OUT.h  the pixels of IN.ico as C++ arrays, for the FLTK window
+    seasons_icon.py png IN.ico SIZE OUT.png  one size for the Linux icon theme: IN.ico's picture
+                                         of that size, or drawn at that size when it has none
 
 Pure Python 3; the same call gives the same bytes."""
 
@@ -255,6 +257,13 @@ def main(arguments):
         wanted = {int(size) for size in arguments[3:]} or {size for size, _ in images}
         with open(arguments[2], "w", encoding="ascii", newline="\n") as out:
             out.write(header([(size, rgba) for size, rgba in images if size in wanted]))
+    elif command == "png" and len(arguments) == 4:
+        with open(arguments[1], "rb") as source:
+            images = dict(unico(source.read()))
+        size = int(arguments[2])
+        rgba = images[size] if size in images else draw(size)
+        with open(arguments[3], "wb") as out:
+            out.write(png(size, size, rgba))
     else:
         print(__doc__.strip().split("\n\n")[1], file=sys.stderr)
         return 2

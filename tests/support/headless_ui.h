@@ -68,11 +68,18 @@ class HeadlessApplication final : public platform::Application {
         return answer;
     }
     std::string title() const override { return "Zmieniacz"; }
+    // The folder a user would pick, or a cancel when empty; each call recorded by its title.
+    std::optional<switching::Path> chooseFolder(std::string_view title) override {
+        chooserTitles.emplace_back(title);
+        return chosenFolder;
+    }
 
     HeadlessForm* mainForm = nullptr;
     std::vector<Message> messages;
     std::vector<Question> questions;
     std::vector<bool> answers;
+    std::optional<switching::Path> chosenFolder;
+    std::vector<std::string> chooserTitles;
 };
 
 }  // namespace testing_ui

@@ -1,0 +1,52 @@
+#include "app/program_folder.h"
+
+#include "switching/marker.h"
+#include "switching/seasons.h"
+#include "switching/texts.h"
+
+namespace program_folder {
+
+switching::Path resolve(switching::FileSystem& files, const std::optional<switching::Path>& named) {
+    if (!named) {
+        return switching::directoryOf(files.executablePath());
+    }
+    const std::string shownName = files.toUtf8(*named);
+    switching::Path directory;
+    try {
+        directory = platform::absolutePath(*named);
+    } catch (const switching::FileError& failure) {
+        if (switching::isNotFound(failure.code())) {
+            throw FolderError("Nie ma katalogu " + shownName);
+        }
+        throw FolderError(texts::fileError(failure, shownName));
+    }
+    if (!files.isDirectory(directory)) {
+        const std::string shown = files.toUtf8(directory);
+        throw FolderError(files.exists(directory) ? shown + " nie jest katalogiem"
+                                                  : "Nie ma katalogu " + shown);
+    }
+    if (directory.back() != switching::kSeparator) {
+        directory += switching::kSeparator;
+    }
+    return directory;
+}
+
+bool holdsTextureSet(switching::FileSystem& files, const switching::Path& directory) {
+    std::vector<switching::Path> names;
+    try {
+        names = files.listFolder(directory);
+    } catch (const switching::FileError&) {
+        // A folder that cannot be read holds nothing the program could switch.
+        return false;
+    }
+    const switching::Path active = switching::asciiPath(switching::kActiveFolder);
+    const switching::Path parked = switching::asciiPath(switching::kParkedPrefix);
+    for (const switching::Path& name : names) {
+        if ((name == active || name.starts_with(parked)) && files.isDirectory(directory + name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace program_folder

@@ -1,0 +1,26 @@
+// The folder a program works in: the one named on its command line, or the one that holds it.
+// zmien's --katalog and the window's argument are resolved here, the same way.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+
+#include "platform/files.h"
+
+namespace program_folder {
+
+// A named folder the program cannot work in; the message says which and why, in Polish.
+class FolderError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The named folder made full against the current directory, or without a name the folder of
+// the running executable; ending with the separator, as the core expects a program directory.
+// Throws FolderError when the named folder is missing, not a folder or cannot be opened.
+switching::Path resolve(switching::FileSystem& files, const std::optional<switching::Path>& named);
+
+// Whether the folder holds a texture set: a "textures" or a "textures_*" folder.
+bool holdsTextureSet(switching::FileSystem& files, const switching::Path& directory);
+
+}  // namespace program_folder

@@ -1,0 +1,143 @@
+#include "app/window_start.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/headless_ui.h"
+#include "tests/support/host_folder.h"
+#include "tests/support/sample_sets.h"
+#include "tests/support/test_file_system.h"
+
+namespace {
+
+using testing_host::HostFolder;
+using testing_host::TestFileSystem;
+
+// The window started with the given arguments, the program lying in programHost.
+struct Started {
+    program_folder::WindowStart start;
+    std::vector<testing_ui::Message> messages;
+    std::vector<std::string> chooserTitles;
+};
+
+Started startWindow(const HostFolder& programHost, const std::vector<std::string>& arguments,
+                    bool askWithoutSet, std::optional<std::string> chosen = std::nullopt) {
+    TestFileSystem files{programHost.programDirectory()};
+    testing_ui::HeadlessApplication application;
+    application.chosenFolder = chosen;
+    const std::vector<switching::Path> native(arguments.begin(), arguments.end());
+    Started started{
+        program_folder::windowFolder(application, files, native, askWithoutSet), {}, {}};
+    started.messages = application.messages;
+    started.chooserTitles = application.chooserTitles;
+    return started;
+}
+
+// The host's folder named on the command line, full and relative; the program lies elsewhere.
+TEST(WindowFolder, NamedFolderIsUsedWhereverTheProgramLies) {
+    HostFolder host, programHost;
+    testing_host::addSampleSets(host);
+    const std::filesystem::path saved = std::filesystem::current_path();
+    std::filesystem::current_path(host.root().parent_path());
+    const std::string relative = host.root().filename().string();
+    for (const std::string& named : {host.root().string(), host.root().string() + "/", relative}) {
+        const Started started = startWindow(programHost, {named}, true);
+        EXPECT_EQ(started.start.directory, host.programDirectory()) << named;
+        EXPECT_TRUE(started.messages.empty()) << named;
+        EXPECT_TRUE(started.chooserTitles.empty()) << named;
+    }
+    std::filesystem::current_path(saved);
+}
+
+// What cannot be a folder ends the program after the failure box, having asked nothing.
+TEST(WindowFolder, WrongArgumentsAreReportedAndEndTheProgram) {
+    HostFolder host;
+    host.addFile("plik");
+    const std::string root = host.root().string();
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {{root + "/brak"}, "Nie ma katalogu " + root + "/brak.", 1},
+        {{root + "/brak/dalej"}, "Nie ma katalogu " + root + "/brak/dalej.", 1},
+        {{root + "/plik"}, root + "/plik nie jest katalogiem.", 1},
+        {{root, root},
+         "Za dużo argumentów. Podaj co najwyżej jeden: katalog symulatora, w którym leży folder "
+         "textures.",
+         2},
+    };
+    for (const Case& c : cases) {
+        const Started started = startWindow(host, c.arguments, true);
+        EXPECT_FALSE(started.start.directory) << c.message;
+        EXPECT_EQ(started.start.exitCode, c.exitCode) << c.message;
+        ASSERT_EQ(started.messages.size(), 1u) << c.message;
+        EXPECT_EQ(started.messages[0].text, c.message);
+        EXPECT_EQ(started.messages[0].icon, platform::MessageIcon::Error);
+        EXPECT_TRUE(started.chooserTitles.empty()) << c.message;
+    }
+}
+
+// Started bare, the window works in its own folder when a texture set lies there, and asks
+// only where none does (and only where it is asked to: not on Windows).
+TEST(WindowFolder, BareStartAsksOnlyWhenItsOwnFolderHoldsNoSet) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> folders, files;
+        bool askWithoutSet;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"active set", {"textures"}, {}, true, false},
+        {"a parked set only", {"textures_lato"}, {}, true, false},
+        {"a collision name only", {"textures_zima (2)"}, {}, true, false},
+        {"empty", {}, {}, true, true},
+        {"files named like sets", {"inne"}, {"textures", "textures_zima"}, true, true},
+        {"similar names", {"Textures", "texture", "tekstury"}, {}, true, true},
+        {"empty, not asked to ask", {}, {}, false, false},
+    };
+    for (const Case& c : cases) {
+        HostFolder own, host;
+        for (const std::string& folder : c.folders) {
+            std::filesystem::create_directory(own.root() / folder);
+        }
+        for (const std::string& file : c.files) {
+            own.addFile(file);
+        }
+        const Started started = startWindow(own, {}, c.askWithoutSet, host.root().string());
+        EXPECT_EQ(started.chooserTitles.size(), c.asks ? 1u : 0u) << c.name;
+        EXPECT_EQ(started.start.directory,
+                  c.asks ? host.programDirectory() : own.programDirectory())
+            << c.name;
+        EXPECT_TRUE(started.messages.empty()) << c.name;
+    }
+}
+
+TEST(WindowFolder, CancellingTheChooserEndsTheProgramQuietly) {
+    HostFolder own;
+    const Started started = startWindow(own, {}, true, std::nullopt);
+    ASSERT_EQ(started.chooserTitles.size(), 1u);
+    EXPECT_EQ(started.chooserTitles[0],
+              "Wskaż katalog symulatora: ten, w którym leży folder textures");
+    EXPECT_FALSE(started.start.directory);
+    EXPECT_EQ(started.start.exitCode, 0);
+    EXPECT_TRUE(started.messages.empty());
+}
+
+// The chosen folder is resolved like a named one.
+TEST(WindowFolder, ChosenFolderThatVanishedIsReported) {
+    HostFolder own;
+    const std::string gone = own.root().string() + "/usuniety";
+    const Started started = startWindow(own, {}, true, gone);
+    EXPECT_FALSE(started.start.directory);
+    EXPECT_EQ(started.start.exitCode, 1);
+    ASSERT_EQ(started.messages.size(), 1u);
+    EXPECT_EQ(started.messages[0].text, "Nie ma katalogu " + gone + ".");
+}
+
+}  // namespace
