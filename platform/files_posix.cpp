@@ -92,7 +92,7 @@ class PosixFileSystem final : public FileSystem {
         for (;;) {
             ssize_t got = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
             if (got < 0) {
-                fail(FileOperation::FindExecutable, "/proc/self/exe", errno);
+                fail(FileOperation::LocateExecutable, "/proc/self/exe", errno);
             }
             if (static_cast<std::size_t>(got) < buffer.size()) {
                 return Path(buffer.data(), static_cast<std::size_t>(got));

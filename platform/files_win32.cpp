@@ -217,7 +217,7 @@ class Win32FileSystem final : public FileSystem {
             const DWORD size = static_cast<DWORD>(buffer.size());
             const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), size);
             if (length == 0) {
-                fail(FileOperation::FindExecutable, {}, GetLastError());
+                fail(FileOperation::LocateExecutable, {}, GetLastError());
             }
             // A full buffer means the name was cut off (XP does not even say so).
             if (length < size) {

@@ -46,8 +46,7 @@ const std::error_category& win32Category() {
 
 FileError::FileError(FileOperation operation, Path path, std::error_code code,
                      std::string systemText)
-    : std::runtime_error(systemText),
-      operation_(operation),
+    : operation_(operation),
       path_(std::move(path)),
       code_(code),
       systemText_(std::move(systemText)) {}

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 #include <memory>
-#include <stdexcept>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -29,7 +29,7 @@ enum class FileOperation {
     LockFolder,
     ListFolder,
     Rename,
-    FindExecutable,
+    LocateExecutable,
     ResolveFolder,
 };
 
@@ -46,10 +46,14 @@ std::error_code make_error_code(FileCondition condition);
 const std::error_category& win32Category();
 
 // A failed file-system call: what was done, to which path, and the system's code and words.
-class FileError : public std::runtime_error {
+// Not a std::runtime_error: problems and readings keep a copy, and that copy constructor would
+// bring a second string implementation into the Windows programs.
+class FileError : public std::exception {
   public:
     // systemText: the system's own words for code, UTF-8, without a final period.
     FileError(FileOperation operation, Path path, std::error_code code, std::string systemText);
+
+    const char* what() const noexcept override { return systemText_.c_str(); }
 
     FileOperation operation() const { return operation_; }
     const Path& path() const { return path_; }

@@ -133,7 +133,7 @@ std::string fileError(const switching::FileError& error, std::string_view name) 
             return "Nie można odczytać zawartości katalogu " + item + ": " + words;
         case FileOperation::Rename:
             return "Nie można zmienić nazwy " + item + ": " + words;
-        case FileOperation::FindExecutable:
+        case FileOperation::LocateExecutable:
             return "Nie można ustalić, gdzie leży program: " + words;
         case FileOperation::ResolveFolder:
             return "Nie można otworzyć katalogu " + item + ": " + words;

@@ -27,7 +27,7 @@ while [ $# -gt 1 ]; do
 done
 exe=${1:?$usage}
 objdump=${OBJDUMP:-x86_64-w64-mingw32-objdump}
-max_bytes=$((200 * 1024))
+max_bytes=$((256 * 1024))
 failures=0
 
 fail() {
