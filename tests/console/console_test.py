@@ -100,6 +100,9 @@ class Case:
     # program's.
     batch: tuple[str, ...] = ()
     drive_root: bool = False  # Wine only: drive {drive} is the host folder meanwhile
+    # Linux only: the host folder's mode while the program runs, and the program run as another
+    # user (nobody) when these tests run as root, whom no mode stops.
+    host_mode: int | None = None
 
 
 SWAP_TO_SUMMER = {ACTIVE: "textures_zima", "textures_lato": ACTIVE}
@@ -284,6 +287,15 @@ CASES = [
     Case("folder_absolute_polish_switch", ["lato", "--katalog={host}"], 0,
          ["Aktywna pora roku: lato.\n"], renamed=SWAP_TO_SUMMER,
          host_name="gra – zażółć gęślą jaźń", program_in_host=False),
+    # A program folder that can be entered but not listed: the lock fails, not the marker, and
+    # the messages say so.
+    Case("unlistable_folder_switch", ["lato"], 1,
+         stderr=["Nie można zablokować katalogu {dir} na czas zmiany (potrzebne, by dwie zmiany "
+                 "nie biegły naraz): Permission denied"],
+         host_mode=0o333, backends=("linux",)),
+    Case("unlistable_folder_state", ["stan"], 1,
+         stderr=["Nie można zablokować katalogu {dir}"],
+         host_mode=0o333, backends=("linux",)),
     Case("folder_missing", ["--katalog", "nie-ma-takiego", "lato"], 1,
          stderr=["Nie ma katalogu "], program_in_host=False),
     *BATCH_CASES,
@@ -333,11 +345,13 @@ def expect_in_order(stream: str, text: str, parts: list[str]) -> None:
 
 
 def run_program(backend: Backend, host: Host, arguments: list[str],
-                cwd: Path) -> tuple[int, bytes, bytes]:
+                cwd: Path, as_another_user: bool = False) -> tuple[int, bytes, bytes]:
     """The exit code and the bytes of both streams. The streams go to files, not pipes: Wine's
     own services, started along with the program, would hold a pipe open after it exits."""
+    user = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"] \
+        if as_another_user else []
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-        code = subprocess.run([*backend.launcher, str(host.program), *arguments], cwd=cwd,
+        code = subprocess.run([*user, *backend.launcher, str(host.program), *arguments], cwd=cwd,
                               stdin=subprocess.DEVNULL, stdout=out, stderr=err,
                               timeout=60).returncode
         out.seek(0)
@@ -395,6 +409,18 @@ def run_case(case: Case, backend: Backend, program: Path, sample: Path, version:
         if case.batch:
             code, out, err = run_batch(backend, host, [line.format(**values) for line in case.batch],
                                        host.temp / case.cwd)
+        elif case.host_mode is not None:
+            as_root = os.geteuid() == 0
+            if as_root:
+                # The other user reaches the host folder and reads the sets, as the owner would.
+                for folder, _, _ in os.walk(host.temp):
+                    os.chmod(folder, 0o755)
+            host.root.chmod(case.host_mode)
+            try:
+                code, out, err = run_program(backend, host, arguments, host.temp / case.cwd,
+                                             as_root)
+            finally:
+                host.root.chmod(0o755)
         else:
             code, out, err = run_program(backend, host, arguments, host.temp / case.cwd)
         stdout = decoded(backend, "stdout", out)
