@@ -20,14 +20,14 @@ std::string fixFor(const switching::Confirmation& confirmation) {
             return "Zapisz w ostatnim wierszu pliku " + confirmation.marker + " porę roku " +
                    confirmation.chosenKey +
                    ", jeśli to jej zestaw, albo zmień zestaw w oknie "
-                   "Zmieniacza";
+                   "Zmieniacza, które o to zapyta";
         case Question::ParkUnderUnknownSeason:
             return "Popraw ostatni wiersz pliku " + confirmation.marker +
-                   " albo zmień zestaw w oknie Zmieniacza";
+                   " albo zmień zestaw w oknie Zmieniacza, które o to zapyta";
         case Question::ParkUnderCollisionName:
             return "Sprawdź zestawy w folderach " + kActive + " i " + confirmation.taken +
                    ": ten, który nie jest zestawem swojej pory roku, popraw albo przenieś w inne "
-                   "miejsce, albo zmień zestaw w oknie Zmieniacza";
+                   "miejsce, albo zmień zestaw w oknie Zmieniacza, które o to zapyta";
     }
     return {};
 }
@@ -91,8 +91,9 @@ std::string refusedText(const switching::SwapResult& result) {
         return texts::refusal(*result.refusal);
     }
     if (result.declined) {
-        return texts::concern(*result.declined) + ", więc nic nie zostało zmienione. " +
-               fixFor(*result.declined);
+        const std::string fix = fixFor(*result.declined);
+        return texts::concern(*result.declined) + ", więc nic nie zostało zmienione" +
+               (fix.empty() ? "" : ". " + fix);
     }
     return {};
 }

@@ -93,6 +93,15 @@ std::string quoted(std::string_view text) {
     return "„" + std::string(text) + "”";
 }
 
+std::string counted(std::size_t count, std::string_view one, std::string_view few,
+                    std::string_view many) {
+    const std::size_t ones = count % 10, tens = count % 100;
+    const std::string_view noun = count == 1                                           ? one
+                                  : ones >= 2 && ones <= 4 && (tens < 12 || tens > 14) ? few
+                                                                                       : many;
+    return std::to_string(count) + " " + std::string(noun);
+}
+
 std::string seasonKeys() {
     std::string keys;
     for (const switching::Season& season : switching::kSeasons) {
@@ -190,15 +199,16 @@ std::string refusal(const Refusal& refusal, std::string_view markerFailure) {
         case Refusal::Kind::PathTooLong: {
             std::string message =
                 "Ścieżka katalogu programu " + refusal.directory + " jest za długa (" +
-                std::to_string(refusal.directoryLength) + " znaków): " + refusal.folder +
-                " miałby w nim ścieżkę długości " + std::to_string(refusal.pathLength) +
-                " znaków, a system pozwala najwyżej na " + std::to_string(refusal.longest);
+                counted(refusal.directoryLength, "znak", "znaki", "znaków") +
+                "): " + refusal.folder + " miałby w nim ścieżkę długości " +
+                std::to_string(refusal.pathLength) + " znaków, a system pozwala najwyżej na " +
+                std::to_string(refusal.longest);
             const std::size_t nameLength = refusal.pathLength - refusal.directoryLength;
             if (nameLength < refusal.longest) {
                 message +=
                     ". Przenieś program razem z folderami tekstur do katalogu, którego ścieżka "
                     "ma najwyżej " +
-                    std::to_string(refusal.longest - nameLength) + " znaków";
+                    counted(refusal.longest - nameLength, "znak", "znaki", "znaków");
             }
             return message;
         }
@@ -261,7 +271,7 @@ std::string concern(const switching::Confirmation& confirmation) {
                            "odłożyć";
                 case MarkerReading::Kind::Unreadable:
                     return fileError(*marker.error, confirmation.marker) +
-                           ": gdy ten zestaw będzie aktywny, następna zmiana nie będzie mogła go "
+                           ". Gdy ten zestaw będzie aktywny, następna zmiana nie będzie mogła go "
                            "odłożyć";
                 case MarkerReading::Kind::Unusable:
                     return file + " podaje nieprawidłową porę roku " + quoted(marker.value) +

@@ -2,6 +2,7 @@
 // modules. Every sentence comes without its final period; the front ends punctuate.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,11 @@
 namespace texts {
 
 std::string quoted(std::string_view text);
+
+// The count with the noun's form Polish wants after it: counted(1, "problem", "problemy",
+// "problemów") is "1 problem", 3 gives "3 problemy", 5 and 12 "problemów", 22 "problemy".
+std::string counted(std::size_t count, std::string_view one, std::string_view few,
+                    std::string_view many);
 
 // "wiosna, lato, jesien, zima", from the season table.
 std::string seasonKeys();

@@ -45,20 +45,15 @@ using switching::FolderState;
 using switching::StateProblem;
 
 // The seasons as a player reads them, in the order of the season table.
-constexpr std::array<std::string_view, switching::kSeasons.size()> kSeasonWords{
-    "wiosna", "lato", "jesień", "zima"};
+constexpr std::array<std::string_view, switching::kSeasons.size()> kSeasonWords{"wiosna", "lato",
+                                                                                "jesień", "zima"};
 
 std::string_view seasonWord(const switching::Season& season) {
     return kSeasonWords[static_cast<std::size_t>(&season - switching::kSeasons.data())];
 }
 
-// "1 problem", "2 problemy", "5 problemów", "22 problemy".
 std::string problemCount(std::size_t count) {
-    const std::size_t ones = count % 10, tens = count % 100;
-    const char* noun = count == 1                                            ? "problem"
-                       : ones >= 2 && ones <= 4 && (tens < 12 || tens > 14) ? "problemy"
-                                                                            : "problemów";
-    return std::to_string(count) + " " + noun;
+    return texts::counted(count, "problem", "problemy", "problemów");
 }
 
 std::string setLine(const switching::SetState& set) {

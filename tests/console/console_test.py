@@ -220,7 +220,8 @@ CASES = [
                  "pór roku Zmieniacza (wiosna, lato, jesien, zima). Obecny zestaw tekstur "
                  "zostałby odłożony do folderu textures_stara, którego Zmieniacz nie będzie mógł "
                  "później wybrać, więc nic nie zostało zmienione. Popraw ostatni wiersz pliku "
-                 "textures{sep}!dontremove.txt albo zmień zestaw w oknie Zmieniacza.\n"],
+                 "textures{sep}!dontremove.txt albo zmień zestaw w oknie Zmieniacza, które o to "
+                 "zapyta.\n"],
          arrange=lambda host: host.write_marker(ACTIVE, "stara")),
     # A set whose marker names another season is not made active: the next switch would park it
     # under the other season's name.
@@ -229,7 +230,7 @@ CASES = [
                  "ten zestaw będzie aktywny, następna zmiana odłoży go do folderu textures_zima, a "
                  "nie z powrotem do textures_lato, więc nic nie zostało zmienione. Zapisz w "
                  "ostatnim wierszu pliku textures_lato{sep}!dontremove.txt porę roku lato, jeśli "
-                 "to jej zestaw, albo zmień zestaw w oknie Zmieniacza.\n"],
+                 "to jej zestaw, albo zmień zestaw w oknie Zmieniacza, które o to zapyta.\n"],
          arrange=lambda host: host.write_marker("textures_lato", "zima")),
     Case("refused_chosen_set_without_marker", ["lato"], 1,
          stderr=["W folderze textures_lato nie ma pliku !dontremove.txt: gdy ten zestaw będzie "

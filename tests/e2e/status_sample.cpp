@@ -54,9 +54,8 @@ int main(int argc, char** argv) {
     }
     const std::string programName =
         sizeof(switching::PathChar) == 1 ? "zmieniacz" : "Zmieniacz.exe";
-    application->showMessage(
-        window::stateReport(switching::inspectFolder(files, directory), files.toUtf8(directory),
-                            programName),
-        application->title(), platform::MessageIcon::Information);
+    application->showMessage(window::stateReport(switching::inspectFolder(files, directory),
+                                                 files.toUtf8(directory), programName),
+                             application->title(), platform::MessageIcon::Information);
     return 0;
 }
