@@ -28,9 +28,9 @@ MarkerReading reading(MarkerReading::Kind kind, std::string value = {}) {
         marker.season = switching::seasonOfKey(marker.value, false);
     }
     if (kind == MarkerReading::Kind::Unreadable) {
-        marker.error = FileError(FileOperation::ReadMarker, "/gra/textures_lato/!dontremove.txt",
-                                 std::error_code(EIO, std::generic_category()),
-                                 "Input/output error");
+        marker.error =
+            FileError(FileOperation::ReadMarker, "/gra/textures_lato/!dontremove.txt",
+                      std::error_code(EIO, std::generic_category()), "Input/output error");
     }
     return marker;
 }
@@ -75,119 +75,142 @@ TEST_P(FrontEndTexts, SayWhatTheCoreFound) {
 }
 
 const FileError kLockDenied(FileOperation::LockFolder, "/gra/",
-                            std::error_code(EACCES, std::generic_category()),
-                            "Permission denied");
+                            std::error_code(EACCES, std::generic_category()), "Permission denied");
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, FrontEndTexts,
-    testing::Values(
-        Case{"NoActiveSet_Asked", asked({.question = Question::ActivateWithoutActiveSet, .yesIsDefault = true, .folder = "textures_lato"}),
-             "W katalogu programu /gra/ nie ma aktywnego zestawu tekstur (folderu "
-             "textures), więc nic nie zostało zmienione",
-             "W katalogu programu /gra/ nie ma aktywnego zestawu tekstur (folderu "
-             "textures). Czy zrobić aktywnym wybrany zestaw z folderu textures_lato?"},
-        Case{"ChosenSetOfAnotherSeason", asked(chosenSetReads(reading(MarkerReading::Kind::Season, "zima"))),
-             "Plik textures_lato/!dontremove.txt podaje porę roku „zima”, a nie lato: "
-             "gdy ten zestaw będzie aktywny, następna zmiana odłoży go do folderu "
-             "textures_zima, a nie z powrotem do textures_lato, więc nic nie zostało "
-             "zmienione. Zapisz w ostatnim wierszu pliku "
-             "textures_lato/!dontremove.txt porę roku lato, jeśli to jej zestaw, albo "
-             "zmień zestaw w oknie Zmieniacza, które o to zapyta",
-             "Plik textures_lato/!dontremove.txt podaje porę roku „zima”, a nie lato: "
-             "gdy ten zestaw będzie aktywny, następna zmiana odłoży go do folderu "
-             "textures_zima, a nie z powrotem do textures_lato. Czy mimo to zrobić "
-             "aktywnym zestaw z folderu textures_lato?"},
-        Case{"ChosenSetWithoutMarker", asked(chosenSetReads(reading(MarkerReading::Kind::Missing))),
-             "W folderze textures_lato nie ma pliku !dontremove.txt: gdy ten zestaw "
-             "będzie aktywny, następna zmiana nie będzie mogła go odłożyć, więc nic "
-             "nie zostało zmienione. Zapisz w ostatnim wierszu pliku "
-             "textures_lato/!dontremove.txt porę roku lato, jeśli to jej zestaw, albo "
-             "zmień zestaw w oknie Zmieniacza, które o to zapyta",
-             "W folderze textures_lato nie ma pliku !dontremove.txt: gdy ten zestaw "
-             "będzie aktywny, następna zmiana nie będzie mogła go odłożyć. Czy mimo "
-             "to zrobić aktywnym zestaw z folderu textures_lato?"},
-        Case{"ChosenSetWithUnusableMarker", asked(chosenSetReads(reading(MarkerReading::Kind::Unusable, "a/b"))),
-             "Plik textures_lato/!dontremove.txt podaje nieprawidłową porę roku "
-             "„a/b”: gdy ten zestaw będzie aktywny, następna zmiana nie będzie mogła "
-             "go odłożyć, więc nic nie zostało zmienione. Zapisz w ostatnim wierszu "
-             "pliku textures_lato/!dontremove.txt porę roku lato, jeśli to jej "
-             "zestaw, albo zmień zestaw w oknie Zmieniacza, które o to zapyta",
-             "Plik textures_lato/!dontremove.txt podaje nieprawidłową porę roku "
-             "„a/b”: gdy ten zestaw będzie aktywny, następna zmiana nie będzie mogła "
-             "go odłożyć. Czy mimo to zrobić aktywnym zestaw z folderu textures_lato?"},
-        Case{"ChosenSetWithUnreadableMarker", asked(chosenSetReads(reading(MarkerReading::Kind::Unreadable))),
-             "Nie można odczytać pliku textures_lato/!dontremove.txt: Input/output "
-             "error. Gdy ten zestaw będzie aktywny, następna zmiana nie będzie mogła "
-             "go odłożyć, więc nic nie zostało zmienione. Zapisz w ostatnim wierszu "
-             "pliku textures_lato/!dontremove.txt porę roku lato, jeśli to jej "
-             "zestaw, albo zmień zestaw w oknie Zmieniacza, które o to zapyta",
-             "Nie można odczytać pliku textures_lato/!dontremove.txt: Input/output "
-             "error. Gdy ten zestaw będzie aktywny, następna zmiana nie będzie mogła "
-             "go odłożyć. Czy mimo to zrobić aktywnym zestaw z folderu textures_lato?"},
-        Case{"ActiveMarkerOfNoSeason", asked({.question = Question::ParkUnderUnknownSeason, .folder = "textures_snieg", .marker = "textures/!dontremove.txt", .value = "snieg"}),
-             "Plik textures/!dontremove.txt podaje porę roku „snieg”, której nie ma "
-             "wśród pór roku Zmieniacza (wiosna, lato, jesien, zima). Obecny zestaw "
-             "tekstur zostałby odłożony do folderu textures_snieg, którego Zmieniacz "
-             "nie będzie mógł później wybrać, więc nic nie zostało zmienione. Popraw "
-             "ostatni wiersz pliku textures/!dontremove.txt albo zmień zestaw w oknie "
-             "Zmieniacza, które o to zapyta",
-             "Plik textures/!dontremove.txt podaje porę roku „snieg”, której nie ma "
-             "wśród pór roku Zmieniacza (wiosna, lato, jesien, zima). Obecny zestaw "
-             "tekstur zostałby odłożony do folderu textures_snieg, którego Zmieniacz "
-             "nie będzie mógł później wybrać. Czy mimo to kontynuować?"},
-        Case{"CollisionName", asked({.question = Question::ParkUnderCollisionName, .folder = "textures_zima (2)", .taken = "textures_zima"}),
-             "Folder textures_zima już istnieje, więc obecny zestaw tekstur zostałby "
-             "odłożony do folderu textures_zima (2), którego żadna pora roku nie "
-             "wybierze, więc nic nie zostało zmienione. Sprawdź zestawy w folderach "
-             "textures i textures_zima: ten, który nie jest zestawem swojej pory "
-             "roku, popraw albo przenieś w inne miejsce, albo zmień zestaw w oknie "
-             "Zmieniacza, które o to zapyta",
-             "Folder textures_zima już istnieje, więc obecny zestaw tekstur zostałby "
-             "odłożony do folderu textures_zima (2), którego żadna pora roku nie "
-             "wybierze. Czy mimo to kontynuować?"},
-        Case{"AnotherSwapRunning", refused({.kind = Refusal::Kind::AnotherSwapRunning}),
-             "W katalogu /gra/ trwa już inna zmiana zestawu tekstur. Poczekaj, aż się "
-             "skończy",
-             "W katalogu /gra/ trwa już inna zmiana zestawu tekstur. Poczekaj, aż się "
-             "skończy"},
-        Case{"LockFailed", refused({.kind = Refusal::Kind::LockFailed, .error = kLockDenied}),
-             "Nie można zablokować katalogu /gra/ na czas zmiany (potrzebne, by dwie "
-             "zmiany nie biegły naraz): Permission denied",
-             "Nie można zablokować katalogu /gra/ na czas zmiany (potrzebne, by dwie "
-             "zmiany nie biegły naraz): Permission denied"},
-        Case{"PathTooLong", refused({.kind = Refusal::Kind::PathTooLong, .folder = "textures_jesien", .directoryLength = 250, .pathLength = 275, .longest = 259}),
-             "Ścieżka katalogu programu /gra/ jest za długa (250 znaków): "
-             "textures_jesien miałby w nim ścieżkę długości 275 znaków, a system "
-             "pozwala najwyżej na 259. Przenieś program razem z folderami tekstur do "
-             "katalogu, którego ścieżka ma najwyżej 234 znaki",
-             "Ścieżka katalogu programu /gra/ jest za długa (250 znaków): "
-             "textures_jesien miałby w nim ścieżkę długości 275 znaków, a system "
-             "pozwala najwyżej na 259. Przenieś program razem z folderami tekstur do "
-             "katalogu, którego ścieżka ma najwyżej 234 znaki"},
-        Case{"NoActiveSetNorChosen", refused({.kind = Refusal::Kind::NoActiveSet, .folder = "textures_lato"}),
-             "W katalogu programu /gra/ nie ma folderu textures ani folderu "
-             "textures_lato z wybraną porą roku",
-             "W katalogu programu /gra/ nie ma folderu textures ani folderu "
-             "textures_lato z wybraną porą roku"},
-        Case{"TexturesIsAFile", refused({.kind = Refusal::Kind::ActiveIsNotAFolder}),
-             "W katalogu programu /gra/ textures jest plikiem, a nie folderem z "
-             "zestawem tekstur. Przenieś ten plik w inne miejsce i spróbuj ponownie",
-             "W katalogu programu /gra/ textures jest plikiem, a nie folderem z "
-             "zestawem tekstur. Przenieś ten plik w inne miejsce i spróbuj ponownie"},
-        Case{"ChosenMissing", refused({.kind = Refusal::Kind::ChosenMissing, .folder = "textures_lato"}),
-             "Nie ma folderu textures_lato z wybraną porą roku",
-             "Nie ma folderu textures_lato z wybraną porą roku"},
-        Case{"UnusableActiveMarker", refused({.kind = Refusal::Kind::UnusableMarkerValue, .marker = "textures/!dontremove.txt", .value = "a/b"}),
-             "Plik textures/!dontremove.txt podaje nieprawidłową porę roku: „a/b”",
-             "Plik textures/!dontremove.txt podaje nieprawidłową porę roku: „a/b”"}),
+    testing::Values(Case{"NoActiveSet_Asked",
+                         asked({.question = Question::ActivateWithoutActiveSet,
+                                .yesIsDefault = true,
+                                .folder = "textures_lato"}),
+                         "W katalogu programu /gra/ nie ma aktywnego zestawu tekstur (folderu "
+                         "textures), więc nic nie zostało zmienione",
+                         "W katalogu programu /gra/ nie ma aktywnego zestawu tekstur (folderu "
+                         "textures). Czy zrobić aktywnym wybrany zestaw z folderu textures_lato?"},
+                    Case{"ChosenSetOfAnotherSeason",
+                         asked(chosenSetReads(reading(MarkerReading::Kind::Season, "zima"))),
+                         "Plik textures_lato/!dontremove.txt podaje porę roku „zima”, a nie lato: "
+                         "gdy ten zestaw będzie aktywny, następna zmiana odłoży go do folderu "
+                         "textures_zima, a nie z powrotem do textures_lato, więc nic nie zostało "
+                         "zmienione. Zapisz w ostatnim wierszu pliku "
+                         "textures_lato/!dontremove.txt porę roku lato, jeśli to jej zestaw, albo "
+                         "zmień zestaw w oknie Zmieniacza, które o to zapyta",
+                         "Plik textures_lato/!dontremove.txt podaje porę roku „zima”, a nie lato: "
+                         "gdy ten zestaw będzie aktywny, następna zmiana odłoży go do folderu "
+                         "textures_zima, a nie z powrotem do textures_lato. Czy mimo to zrobić "
+                         "aktywnym zestaw z folderu textures_lato?"},
+                    Case{"ChosenSetWithoutMarker",
+                         asked(chosenSetReads(reading(MarkerReading::Kind::Missing))),
+                         "W folderze textures_lato nie ma pliku !dontremove.txt: gdy ten zestaw "
+                         "będzie aktywny, następna zmiana nie będzie mogła go odłożyć, więc nic "
+                         "nie zostało zmienione. Zapisz w ostatnim wierszu pliku "
+                         "textures_lato/!dontremove.txt porę roku lato, jeśli to jej zestaw, albo "
+                         "zmień zestaw w oknie Zmieniacza, które o to zapyta",
+                         "W folderze textures_lato nie ma pliku !dontremove.txt: gdy ten zestaw "
+                         "będzie aktywny, następna zmiana nie będzie mogła go odłożyć. Czy mimo "
+                         "to zrobić aktywnym zestaw z folderu textures_lato?"},
+                    Case{"ChosenSetWithUnusableMarker",
+                         asked(chosenSetReads(reading(MarkerReading::Kind::Unusable, "a/b"))),
+                         "Plik textures_lato/!dontremove.txt podaje nieprawidłową porę roku "
+                         "„a/b”: gdy ten zestaw będzie aktywny, następna zmiana nie będzie mogła "
+                         "go odłożyć, więc nic nie zostało zmienione. Zapisz w ostatnim wierszu "
+                         "pliku textures_lato/!dontremove.txt porę roku lato, jeśli to jej "
+                         "zestaw, albo zmień zestaw w oknie Zmieniacza, które o to zapyta",
+                         "Plik textures_lato/!dontremove.txt podaje nieprawidłową porę roku "
+                         "„a/b”: gdy ten zestaw będzie aktywny, następna zmiana nie będzie mogła "
+                         "go odłożyć. Czy mimo to zrobić aktywnym zestaw z folderu textures_lato?"},
+                    Case{"ChosenSetWithUnreadableMarker",
+                         asked(chosenSetReads(reading(MarkerReading::Kind::Unreadable))),
+                         "Nie można odczytać pliku textures_lato/!dontremove.txt: Input/output "
+                         "error. Gdy ten zestaw będzie aktywny, następna zmiana nie będzie mogła "
+                         "go odłożyć, więc nic nie zostało zmienione. Zapisz w ostatnim wierszu "
+                         "pliku textures_lato/!dontremove.txt porę roku lato, jeśli to jej "
+                         "zestaw, albo zmień zestaw w oknie Zmieniacza, które o to zapyta",
+                         "Nie można odczytać pliku textures_lato/!dontremove.txt: Input/output "
+                         "error. Gdy ten zestaw będzie aktywny, następna zmiana nie będzie mogła "
+                         "go odłożyć. Czy mimo to zrobić aktywnym zestaw z folderu textures_lato?"},
+                    Case{"ActiveMarkerOfNoSeason",
+                         asked({.question = Question::ParkUnderUnknownSeason,
+                                .folder = "textures_snieg",
+                                .marker = "textures/!dontremove.txt",
+                                .value = "snieg"}),
+                         "Plik textures/!dontremove.txt podaje porę roku „snieg”, której nie ma "
+                         "wśród pór roku Zmieniacza (wiosna, lato, jesien, zima). Obecny zestaw "
+                         "tekstur zostałby odłożony do folderu textures_snieg, którego Zmieniacz "
+                         "nie będzie mógł później wybrać, więc nic nie zostało zmienione. Popraw "
+                         "ostatni wiersz pliku textures/!dontremove.txt albo zmień zestaw w oknie "
+                         "Zmieniacza, które o to zapyta",
+                         "Plik textures/!dontremove.txt podaje porę roku „snieg”, której nie ma "
+                         "wśród pór roku Zmieniacza (wiosna, lato, jesien, zima). Obecny zestaw "
+                         "tekstur zostałby odłożony do folderu textures_snieg, którego Zmieniacz "
+                         "nie będzie mógł później wybrać. Czy mimo to kontynuować?"},
+                    Case{"CollisionName",
+                         asked({.question = Question::ParkUnderCollisionName,
+                                .folder = "textures_zima (2)",
+                                .taken = "textures_zima"}),
+                         "Folder textures_zima już istnieje, więc obecny zestaw tekstur zostałby "
+                         "odłożony do folderu textures_zima (2), którego żadna pora roku nie "
+                         "wybierze, więc nic nie zostało zmienione. Sprawdź zestawy w folderach "
+                         "textures i textures_zima: ten, który nie jest zestawem swojej pory "
+                         "roku, popraw albo przenieś w inne miejsce, albo zmień zestaw w oknie "
+                         "Zmieniacza, które o to zapyta",
+                         "Folder textures_zima już istnieje, więc obecny zestaw tekstur zostałby "
+                         "odłożony do folderu textures_zima (2), którego żadna pora roku nie "
+                         "wybierze. Czy mimo to kontynuować?"},
+                    Case{"AnotherSwapRunning", refused({.kind = Refusal::Kind::AnotherSwapRunning}),
+                         "W katalogu /gra/ trwa już inna zmiana zestawu tekstur. Poczekaj, aż się "
+                         "skończy",
+                         "W katalogu /gra/ trwa już inna zmiana zestawu tekstur. Poczekaj, aż się "
+                         "skończy"},
+                    Case{"LockFailed",
+                         refused({.kind = Refusal::Kind::LockFailed, .error = kLockDenied}),
+                         "Nie można zablokować katalogu /gra/ na czas zmiany (potrzebne, by dwie "
+                         "zmiany nie biegły naraz): Permission denied",
+                         "Nie można zablokować katalogu /gra/ na czas zmiany (potrzebne, by dwie "
+                         "zmiany nie biegły naraz): Permission denied"},
+                    Case{"PathTooLong",
+                         refused({.kind = Refusal::Kind::PathTooLong,
+                                  .folder = "textures_jesien",
+                                  .directoryLength = 250,
+                                  .pathLength = 275,
+                                  .longest = 259}),
+                         "Ścieżka katalogu programu /gra/ jest za długa (250 znaków): "
+                         "textures_jesien miałby w nim ścieżkę długości 275 znaków, a system "
+                         "pozwala najwyżej na 259. Przenieś program razem z folderami tekstur do "
+                         "katalogu, którego ścieżka ma najwyżej 234 znaki",
+                         "Ścieżka katalogu programu /gra/ jest za długa (250 znaków): "
+                         "textures_jesien miałby w nim ścieżkę długości 275 znaków, a system "
+                         "pozwala najwyżej na 259. Przenieś program razem z folderami tekstur do "
+                         "katalogu, którego ścieżka ma najwyżej 234 znaki"},
+                    Case{"NoActiveSetNorChosen",
+                         refused({.kind = Refusal::Kind::NoActiveSet, .folder = "textures_lato"}),
+                         "W katalogu programu /gra/ nie ma folderu textures ani folderu "
+                         "textures_lato z wybraną porą roku",
+                         "W katalogu programu /gra/ nie ma folderu textures ani folderu "
+                         "textures_lato z wybraną porą roku"},
+                    Case{"TexturesIsAFile", refused({.kind = Refusal::Kind::ActiveIsNotAFolder}),
+                         "W katalogu programu /gra/ textures jest plikiem, a nie folderem z "
+                         "zestawem tekstur. Przenieś ten plik w inne miejsce i spróbuj ponownie",
+                         "W katalogu programu /gra/ textures jest plikiem, a nie folderem z "
+                         "zestawem tekstur. Przenieś ten plik w inne miejsce i spróbuj ponownie"},
+                    Case{"ChosenMissing",
+                         refused({.kind = Refusal::Kind::ChosenMissing, .folder = "textures_lato"}),
+                         "Nie ma folderu textures_lato z wybraną porą roku",
+                         "Nie ma folderu textures_lato z wybraną porą roku"},
+                    Case{"UnusableActiveMarker",
+                         refused({.kind = Refusal::Kind::UnusableMarkerValue,
+                                  .marker = "textures/!dontremove.txt",
+                                  .value = "a/b"}),
+                         "Plik textures/!dontremove.txt podaje nieprawidłową porę roku: „a/b”",
+                         "Plik textures/!dontremove.txt podaje nieprawidłową porę roku: „a/b”"}),
     [](const testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
 TEST(Counted, TakesTheFormPolishWantsAfterTheNumber) {
     const struct {
         std::size_t count;
         const char* text;
-    } cases[] = {{0, "0 znaków"},   {1, "1 znak"},     {2, "2 znaki"},     {4, "4 znaki"},
-                 {5, "5 znaków"},   {11, "11 znaków"}, {12, "12 znaków"},  {14, "14 znaków"},
+    } cases[] = {{0, "0 znaków"},   {1, "1 znak"},     {2, "2 znaki"},      {4, "4 znaki"},
+                 {5, "5 znaków"},   {11, "11 znaków"}, {12, "12 znaków"},   {14, "14 znaków"},
                  {21, "21 znaków"}, {22, "22 znaki"},  {112, "112 znaków"}, {234, "234 znaki"}};
     for (const auto& item : cases) {
         EXPECT_EQ(texts::counted(item.count, "znak", "znaki", "znaków"), item.text);

@@ -8,19 +8,11 @@
 #include <string>
 
 #include "platform/dll_search.h"
+#include "tests/windows_binary/check_report.h"
 
 namespace {
 
-int checks = 0;
-int failures = 0;
-
-void check(bool ok, const std::string& what) {
-    ++checks;
-    if (!ok) {
-        ++failures;
-        std::printf("FAIL: %s\n", what.c_str());
-    }
-}
+using check_report::check;
 
 std::string narrow(const std::wstring& text) {
     std::string bytes;
@@ -108,6 +100,5 @@ int main() {
     check(platform::narrowDllSearch(error) == platform::DllSearch::SystemOnly,
           "with the real lookup (Wine has SetDefaultDllDirectories) the search is System32 only");
 
-    std::printf("%d checks, %d failed\n", checks, failures);
-    return failures == 0 ? 0 : 1;
+    return check_report::finish();
 }

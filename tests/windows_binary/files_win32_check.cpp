@@ -12,22 +12,14 @@
 
 #include "platform/files.h"
 #include "switching/swap.h"
+#include "tests/windows_binary/check_report.h"
 
 namespace {
 
 using switching::Path;
 using switching::RenameResult;
 
-int checks = 0;
-int failures = 0;
-
-void check(bool ok, const std::string& what) {
-    ++checks;
-    if (!ok) {
-        ++failures;
-        std::printf("FAIL: %s\n", what.c_str());
-    }
-}
+using check_report::check;
 
 switching::FileSystem& files() {
     return platform::systemFileSystem();
@@ -390,6 +382,5 @@ int main() {
         pathsMadeFull(temp);
         markerBytesAndUtf8();
     }
-    std::printf("%d checks, %d failed\n", checks, failures);
-    return failures == 0 ? 0 : 1;
+    return check_report::finish();
 }
