@@ -136,6 +136,8 @@ def main() -> int:
     if missing:
         print(f"skipped: not installed: {' '.join(missing)}")
         return SKIP
+    # As dpkg-buildpackage does: cpack takes the package's modes from the disk.
+    os.umask(0o022)
     temp = Path(tempfile.mkdtemp(prefix="zmieniacz-package-"))
     try:
         problems = check(args.build.resolve(), temp)
