@@ -81,6 +81,16 @@ endforeach()
 add_custom_target(zmieniacz_install_data ALL DEPENDS ${zmieniacz_compressed} ${zmieniacz_icons})
 
 install(TARGETS zmieniacz zmien RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped install (`cmake --install --strip`, cpack) drops the compilers' version notes too,
+# as Debian's dh_strip does: they tell a player nothing.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(program zmieniacz zmien)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\"
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+  endif()")
 install(FILES ${zmieniacz_linux}/${zmieniacz_app_id}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${zmieniacz_data}/${zmieniacz_app_id}.metainfo.xml

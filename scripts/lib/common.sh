@@ -29,6 +29,9 @@ BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
                 libfltk1.3-dev g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 python3)
 WINDOW_PACKAGES=(xvfb xdotool x11-utils imagemagick wine wine64 fonts-wine python3)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# The Linux packages: cpack's dependency list (dpkg-shlibdeps, file) and the checks of the .deb,
+# its desktop entry, metainfo, man pages and hardening (tests/install/package_check.py).
+PACKAGE_PACKAGES=(dpkg-dev file lintian devscripts desktop-file-utils appstream man-db)
 
 # Starts Xvfb on a free display unless DISPLAY already works; sets DISPLAY and XVFB_PID.
 start_xvfb() {

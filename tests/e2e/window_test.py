@@ -74,7 +74,9 @@ class Host:
     """A fresh copy of the sample host folder with the program beside the sets, arranged so that
     a swap has work to do: the autumn set active, the winter set parked."""
 
-    def __init__(self, sample: Path, program: Path, backend: Backend):
+    def __init__(self, sample: Path, program: Path, backend: Backend, beside: bool = True):
+        """beside: the program is copied into the host folder, as on Windows; otherwise it stays
+        where it is (an installed program) and is told the folder or asks for it."""
         self.temp = Path(tempfile.mkdtemp(prefix=f"zmieniacz-e2e-{backend.name}-"))
         self.root = self.temp / "host"
         self.elsewhere = self.temp / "elsewhere"  # the current directory of the program
@@ -84,8 +86,9 @@ class Host:
             raise AssertionError(f"{sample} no longer holds the sets this test arranges")
         (self.root / ACTIVE).rename(self.root / "textures_zima")
         (self.root / "textures_jesien").rename(self.root / ACTIVE)
-        self.program = self.root / backend.program_name
-        shutil.copy2(program, self.program)
+        self.program = self.root / backend.program_name if beside else program
+        if beside:
+            shutil.copy2(program, self.program)
         self.initial_sets = self.sets()
 
     def close(self) -> None:
@@ -121,13 +124,16 @@ class Host:
 class Program:
     """The program started from the host's copy, in another current directory."""
 
-    def __init__(self, backend: Backend, host: Host, layout: Layout, artifacts: Path, case: str):
+    def __init__(self, backend: Backend, host: Host, layout: Layout, artifacts: Path, case: str,
+                 arguments: tuple[str, ...] = (), cwd: Path | None = None,
+                 environment: dict[str, str] | None = None):
         self.backend = backend
         self.layout = layout
         self.artifacts = artifacts
         self.log_path = artifacts / f"{backend.name}-{case}.log"
         self.log = open(self.log_path, "wb")
-        self.process = subprocess.Popen([*backend.launcher, str(host.program)], cwd=host.elsewhere,
+        self.process = subprocess.Popen([*backend.launcher, str(host.program), *arguments],
+                                        cwd=cwd or host.elsewhere, env=environment,
                                         stdin=subprocess.DEVNULL, stdout=self.log,
                                         stderr=subprocess.STDOUT)
         self.main = None

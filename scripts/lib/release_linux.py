@@ -1,0 +1,159 @@
+#!/usr/bin/env python3
+"""The Linux release, the same bytes every time: the Debian package cpack makes from the install
+rules (its times SOURCE_DATE_EPOCH's), the tar.gz of the same tree under one folder with sorted
+entries, owner root, every time the epoch and gzip's own name and time left out, and SHA256SUMS
+of both.
+
+    release_linux.py make BUILD EPOCH OUT      writes the two packages and SHA256SUMS into OUT
+    release_linux.py verify EPOCH OUT          they hold what they should"""
+
+import gzip
+import hashlib
+import io
+import os
+import shutil
+import stat
+import subprocess
+import sys
+import tarfile
+import tempfile
+from pathlib import Path
+
+SUMS = "SHA256SUMS"
+
+
+def packages(out: Path) -> tuple[Path, Path]:
+    debs, tars = sorted(out.glob("*.deb")), sorted(out.glob("*.tar.gz"))
+    if len(debs) != 1 or len(tars) != 1:
+        raise SystemExit(f"FAIL: {out} holds {[p.name for p in debs + tars]}, not one .deb and "
+                         f"one .tar.gz")
+    return debs[0], tars[0]
+
+
+def run(*command: str, **options) -> None:
+    result = subprocess.run(command, capture_output=True, text=True, **options)
+    if result.returncode != 0:
+        raise SystemExit(f"FAIL: {' '.join(command)}: exit {result.returncode}\n"
+                         f"{result.stdout}{result.stderr}")
+
+
+def make(build: Path, epoch: int, out: Path) -> None:
+    # cpack gives the package's folders and its ar members the modes they have on disk, which
+    # the umask decides: 022, as dpkg-buildpackage sets it, whatever the caller's.
+    os.umask(0o022)
+    temp = Path(tempfile.mkdtemp(prefix="zmieniacz-release-linux-"))
+    try:
+        made = temp / "packages"
+        run("cpack", "--config", str(build / "CPackConfig.cmake"), "-G", "DEB;TGZ", "-B",
+            str(made), env={**os.environ, "SOURCE_DATE_EPOCH": str(epoch)})
+        deb, cpack_tar = packages(made)
+        # cpack's tar.gz lists the tree in the order the file system gives; made again here.
+        tree = temp / "tree"
+        tree.mkdir()
+        run("tar", "-xzf", str(cpack_tar), "-C", str(tree))
+        folders = [path.name for path in tree.iterdir()]
+        if len(folders) != 1:
+            raise SystemExit(f"FAIL: {cpack_tar.name} holds {folders}, not one folder")
+        archive = subprocess.run(
+            ["tar", "--sort=name", "--format=gnu", "--owner=0", "--group=0", "--numeric-owner",
+             f"--mtime=@{epoch}", "--mode=u=rwX,go=rX", "-C", str(tree), "-cf", "-", folders[0]],
+            capture_output=True, check=True).stdout
+        compressed = subprocess.run(["gzip", "-9n"], input=archive, capture_output=True,
+                                    check=True).stdout
+        out.mkdir(parents=True, exist_ok=True)
+        for old in [*out.glob("*.deb"), *out.glob("*linux*.tar.gz"), out / SUMS]:
+            old.unlink(missing_ok=True)
+        shutil.copyfile(deb, out / deb.name)
+        (out / cpack_tar.name).write_bytes(compressed)
+    finally:
+        shutil.rmtree(temp, ignore_errors=True)
+    names = sorted([deb.name, cpack_tar.name])
+    (out / SUMS).write_text("".join(f"{hashlib.sha256((out / name).read_bytes()).hexdigest()}"
+                                    f"  {name}\n" for name in names))
+    print((out / SUMS).read_text(), end="")
+
+
+def path_key(name: str) -> tuple[str, ...]:
+    """A path as tar --sort=name orders it: each folder's entries by name, depth first."""
+    return tuple(part for part in name.split("/") if part not in ("", "."))
+
+
+def members(archive: tarfile.TarFile, what: str, epoch: int, problems: list[str]) -> dict:
+    """The archive's entries relative to its top folder: type, mode and bytes; the order, owners
+    and times checked on the way."""
+    entries = archive.getmembers()
+    names = [entry.name for entry in entries]
+    if names != sorted(names, key=path_key):
+        problems.append(f"{what}: the entries are not in sorted order")
+    for entry in entries:
+        if (entry.uid, entry.gid) != (0, 0):
+            problems.append(f"{what}: {entry.name} is owned by {entry.uid}:{entry.gid}")
+        if entry.mtime != epoch:
+            problems.append(f"{what}: {entry.name} has the time {entry.mtime}, not {epoch}")
+        expected = (0o755,) if entry.isdir() else (0o644, 0o755)
+        if stat.S_IMODE(entry.mode) not in expected:
+            problems.append(f"{what}: {entry.name} has the mode {stat.S_IMODE(entry.mode):o}")
+    found = {}
+    for entry in entries:
+        parts = path_key(entry.name)
+        relative = "/".join(parts[1:])
+        if not relative:
+            continue
+        data = archive.extractfile(entry).read() if entry.isfile() else None
+        kind = "file" if entry.isfile() else "dir" if entry.isdir() else "other"
+        found[relative] = (kind, oct(stat.S_IMODE(entry.mode)), data)
+    return found
+
+
+def verify(epoch: int, out: Path) -> list[str]:
+    problems = []
+    deb, tar = packages(out)
+    listed = [line.split("  ", 1) for line in (out / SUMS).read_text().splitlines()]
+    if sorted(name for _, name in listed) != sorted([deb.name, tar.name]):
+        problems.append(f"{SUMS} lists {[name for _, name in listed]}, not the two packages")
+    for digest, name in listed:
+        if (out / name).is_file() and \
+                hashlib.sha256((out / name).read_bytes()).hexdigest() != digest:
+            problems.append(f"{SUMS} gives a wrong checksum for {name}")
+
+    data = tar.read_bytes()
+    flags, stamp = data[3], int.from_bytes(data[4:8], "little")
+    if flags & 0x08 or stamp != 0:
+        problems.append(f"{tar.name}: gzip stores a file name or a time (flags {flags:#x}, "
+                        f"time {stamp})")
+    with tarfile.open(fileobj=io.BytesIO(gzip.decompress(data))) as archive:
+        tops = {path_key(name)[0] for name in archive.getnames()}
+        if tops != {tar.name.removesuffix(".tar.gz")}:
+            problems.append(f"{tar.name}: top folders {sorted(tops)}, not its own name")
+        in_tar = members(archive, tar.name, epoch, problems)
+    fsys = subprocess.run(["dpkg-deb", "--fsys-tarfile", str(deb)], capture_output=True,
+                          check=True).stdout
+    with tarfile.open(fileobj=io.BytesIO(fsys)) as archive:
+        in_deb = members(archive, deb.name, epoch, problems)
+    if in_deb != in_tar:
+        differ = sorted(name for name in in_deb.keys() & in_tar.keys()
+                        if in_deb[name] != in_tar[name])
+        problems.append(f"the .deb's /usr and the .tar.gz differ: only in the .deb "
+                        f"{sorted(in_deb.keys() - in_tar.keys())}, only in the .tar.gz "
+                        f"{sorted(in_tar.keys() - in_deb.keys())}, different {differ}")
+    for program in ("bin/zmieniacz", "bin/zmien"):
+        if in_tar.get(program, ("",))[0] != "file" or in_tar[program][1] != "0o755":
+            problems.append(f"{tar.name} holds no executable {program}")
+    return problems
+
+
+def main(arguments: list[str]) -> int:
+    if len(arguments) == 4 and arguments[0] == "make":
+        make(Path(arguments[1]), int(arguments[2]), Path(arguments[3]))
+        return 0
+    if len(arguments) == 3 and arguments[0] == "verify":
+        problems = verify(int(arguments[1]), Path(arguments[2]))
+        for problem in problems:
+            print(f"FAIL: {problem}", file=sys.stderr)
+        return 1 if problems else 0
+    print(__doc__.strip().split("\n\n")[1], file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
