@@ -22,7 +22,8 @@ enum class Stream { Output, Error };
 void write(Stream stream, std::string_view utf8);
 
 // Whether the console was made for this program alone (started by a double click or from a
-// shortcut), so that it closes the moment the program ends, and its keyboard is the input.
+// shortcut), so that it closes the moment the program ends, and its keyboard is the input. A
+// process that attached itself to the console later does not count.
 bool ownsConsoleWindow();
 
 // Waits until Enter is pressed or the input ends.

@@ -1,7 +1,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/dll_search.h"
@@ -17,6 +19,10 @@ HANDLE handleOf(Stream stream) {
 bool isConsole(HANDLE handle) {
     DWORD mode = 0;
     return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+}
+
+std::uint64_t ticks(const FILETIME& time) {
+    return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }
 
 // Older consoles take at most about 64 KB in one call.
@@ -68,9 +74,43 @@ void write(Stream stream, std::string_view utf8) {
     }
 }
 
+// A console made for this program has no process in it that started before this one: a console
+// it was started from or a batch file's cmd.exe has. A process that came later (a tool reading
+// the screen) attached itself and does not make the console shared.
 bool ownsConsoleWindow() {
-    DWORD processes[2] = {};
-    return GetConsoleProcessList(processes, 2) == 1 && isConsole(GetStdHandle(STD_INPUT_HANDLE));
+    if (!isConsole(GetStdHandle(STD_INPUT_HANDLE))) {
+        return false;
+    }
+    std::vector<DWORD> processes(16);
+    DWORD count = 0;
+    while ((count = GetConsoleProcessList(processes.data(), static_cast<DWORD>(processes.size()))) >
+           processes.size()) {
+        processes.resize(count + 4);
+    }
+    FILETIME ownStart{};
+    FILETIME unused[3]{};
+    if (count == 0 ||
+        !GetProcessTimes(GetCurrentProcess(), &ownStart, &unused[0], &unused[1], &unused[2])) {
+        return false;
+    }
+    const DWORD self = GetCurrentProcessId();
+    for (DWORD i = 0; i < count; ++i) {
+        if (processes[i] == self) {
+            continue;
+        }
+        const HANDLE other = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processes[i]);
+        FILETIME otherStart{};
+        const bool known = other != nullptr &&
+                           GetProcessTimes(other, &otherStart, &unused[0], &unused[1], &unused[2]);
+        if (other != nullptr) {
+            CloseHandle(other);
+        }
+        // One that cannot be asked counts as sharing the console: then nothing waits.
+        if (!known || ticks(otherStart) <= ticks(ownStart)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void waitForEnter() {

@@ -634,12 +634,14 @@ def write_marker(folder: Path, value: str) -> None:
     (folder / MARKER).write_bytes(value.encode() + b"\r\n")
 
 
-def answer_defaults(program: Program, questions: int, name: str) -> None:
-    """Answers each question with its default button (Return)."""
-    for number in range(questions):
+def answer_defaults(program: Program, defaults: tuple[str, ...], name: str) -> None:
+    """Answers each question with its default button (Return), which is "Tak" or "Nie" as
+    defaults says, question by question."""
+    for number, default in enumerate(defaults):
         question = program.dialog(program.backend.title)
         x.screenshot(question, str(program.artifacts /
                                    f"{name}-{number + 1}-{program.backend.name}.png"))
+        program.expect_polish_question(question, yes_is_default=default == "Tak")
         program.dismiss(question)
 
 
@@ -657,7 +659,7 @@ def case_mismatched_marker(program: Program, host: Host, artifacts: Path) -> Non
     before = host.tree()
     program.click("lato")
     program.click("Button1")
-    answer_defaults(program, 1, "mismatched-marker")
+    answer_defaults(program, ("Nie",), "mismatched-marker")
     expect_declined(program, host, before)
 
 
@@ -671,7 +673,7 @@ def case_missing_marker_restore(program: Program, host: Host, artifacts: Path) -
     program.sample.activate_again(program)
     program.click("lato")
     program.click("Button1")
-    answer_defaults(program, 2, "missing-marker-restore")
+    answer_defaults(program, ("Tak", "Nie"), "missing-marker-restore")
     expect_declined(program, host, before)
 
 
@@ -683,8 +685,52 @@ def case_collision(program: Program, host: Host, artifacts: Path) -> None:
     before = host.tree()
     program.click("lato")
     program.click("Button1")
-    answer_defaults(program, 1, "collision")
+    answer_defaults(program, ("Nie",), "collision")
     expect_declined(program, host, before)
+
+
+def expect_only_ok(program: Program, box: int) -> None:
+    """Under Wine, an error or information box has the one button OK, the default."""
+    buttons = program.question_buttons(x.title(box))
+    if buttons is not None:
+        assert buttons == [("OK", True)], f"the box's buttons are {buttons}, not OK alone"
+
+
+def case_buttons(program: Program, host: Host, artifacts: Path) -> None:
+    """The buttons of every kind of box: an error has OK alone; the question whether to make the
+    chosen set active, with "Tak" as its default, is answered "Nie" by Escape and by its close
+    button, renaming nothing, and "Tak" by Return; the notice after the swap has OK alone."""
+    marker = host.root / ACTIVE / MARKER
+    saved = marker.read_bytes()
+    marker.unlink()
+    program.click("lato")
+    program.click("Button1")
+    error = program.dialog(program.backend.title)
+    expect_only_ok(program, error)
+    program.dismiss(error)
+    marker.write_bytes(saved)
+    (host.root / ACTIVE).rename(host.root / "textures_jesien")
+    before = host.tree()
+    for answer in ("Escape", "close"):
+        program.click("Button1")
+        question = program.dialog(program.backend.title)
+        program.expect_polish_question(question, yes_is_default=True)
+        box = x.geometry(question)
+        x.click(question, box.width // 2, box.height // 3)
+        if answer == "close":
+            x.request_close(question)
+        else:
+            x.key(answer)
+        x.poll(f"the question to close on {answer}", lambda: question not in program.windows(), 10)
+        program.stays_quiet(1)
+        assert host.tree() == before, f"answering the question with {answer} renamed a set"
+    program.click("Button1")
+    program.dismiss(program.dialog(program.backend.title))
+    notice = program.dialog(NOTICE_CAPTION)
+    expect_only_ok(program, notice)
+    program.dismiss(notice)
+    assert program.exit_code() == 0
+    host.expect_sets({ACTIVE: "textures_jesien", "textures_lato": ACTIVE}, "lato")
 
 
 def arrange_missing_season(host: Host) -> None:
@@ -719,6 +765,7 @@ CASES = {
     "restore": case_restore,
     "long_value": case_long_value,
     "unknown_value": case_unknown_value,
+    "buttons": case_buttons,
 }
 
 
