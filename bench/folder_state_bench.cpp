@@ -20,11 +20,8 @@ namespace fs = std::filesystem;
 constexpr int kOtherEntries = 10'000;
 // The active set, then the parked ones, each with its marker's value.
 constexpr std::pair<const char*, const char*> kSets[] = {
-    {"textures", "zima"},
-    {"textures_wiosna", "wiosna"},
-    {"textures_lato", "lato"},
-    {"textures_jesien", "jesien"},
-    {"textures_zima", "zima"},
+    {"textures", "zima"},          {"textures_wiosna", "wiosna"}, {"textures_lato", "lato"},
+    {"textures_jesien", "jesien"}, {"textures_zima", "zima"},
 };
 
 void writeFile(const fs::path& path, const std::string& bytes) {

@@ -359,8 +359,9 @@ class FaultMatrix : public testing::TestWithParam<Cell> {
         if (cell.failingRead != 0) {
             // Counted from the swap's first read on: the window has read the markers before.
             files.readFault = [cell, before = files.reads](int number) {
-                return number - before == cell.failingRead ? std::optional<std::error_code>(cell.readCode)
-                                                           : std::nullopt;
+                return number - before == cell.failingRead
+                           ? std::optional<std::error_code>(cell.readCode)
+                           : std::nullopt;
             };
         }
         files.renameFault =

@@ -68,9 +68,9 @@ int wmain(int argc, wchar_t** argv) {
     GetGUIThreadInfo(GetWindowThreadProcessId(search.found, nullptr), &thread);
     Buttons buttons{thread.hwndFocus, {}};
     EnumChildWindows(search.found, listButton, reinterpret_cast<LPARAM>(&buttons));
-    const int size = WideCharToMultiByte(CP_UTF8, 0, buttons.lines.data(),
-                                         static_cast<int>(buttons.lines.size()), nullptr, 0,
-                                         nullptr, nullptr);
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, buttons.lines.data(),
+                            static_cast<int>(buttons.lines.size()), nullptr, 0, nullptr, nullptr);
     std::string utf8(static_cast<std::size_t>(size), '\0');
     WideCharToMultiByte(CP_UTF8, 0, buttons.lines.data(), static_cast<int>(buttons.lines.size()),
                         utf8.data(), size, nullptr, nullptr);
