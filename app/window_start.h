@@ -12,7 +12,9 @@ namespace program_folder {
 // How the window finds its folder.
 struct WindowStart {
     std::optional<switching::Path> directory;  // empty: end the program
-    int exitCode = 0;                         // when directory is empty
+    int exitCode = 0;                          // when directory is empty
+    // The folder was named on the command line or chosen, rather than the program's own.
+    bool named = false;
 };
 
 // The window's folder from its arguments: the one folder named, or its own folder. When asked
