@@ -741,8 +741,9 @@ def case_named_folder(program: Program, host: Host, artifacts: Path) -> None:
     name, cut short with an ellipsis as the row is; the list names the whole folder."""
     sample = program.sample
     expect_row(program, sample, f"Teraz: jesień – {NAMED_FOLDER}", "named-healthy")
+    spring_marker = host.root / "textures_wiosna" / MARKER
+    saved = spring_marker.read_bytes()
     arrange_problems(host)
-    host.initial_sets = host.sets()
     sample.activate_again(program)
     expect_row(program, sample, f"3 problemy (kliknij) – {NAMED_FOLDER}", "named-problems")
     expected = sample.report(host.root, "named-list", named=True)
@@ -755,6 +756,8 @@ def case_named_folder(program: Program, host: Host, artifacts: Path) -> None:
         return same_pixels(without_buttons(shot), expected)
     x.poll(f"the list {shot} to be the state's {expected}", shows, 10, interval=0.2)
     program.dismiss(box)
+    (host.root / "textures_old").rmdir()
+    spring_marker.write_bytes(saved)
     swap_and_dismiss(program, "zima")
     assert program.exit_code() == 0
     host.expect_sets({ACTIVE: "textures_jesien", "textures_zima": ACTIVE}, "zima")
