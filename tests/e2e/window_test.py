@@ -373,14 +373,19 @@ def case_window(program: Program, host: Host, artifacts: Path) -> None:
         f"expected {form['clientWidth']}x{form['clientHeight']}")
     assert x.title(program.main) == form["title"], f"title {x.title(program.main)!r}"
     shot = artifacts / f"window-{program.backend.name}.png"
+    previous = shot.with_suffix(".previous.png")
 
     def painted():
+        # Painted when two shots in a row are alike: Wine draws the labels after the rest.
+        if shot.exists():
+            shot.replace(previous)
         x.screenshot(program.main, str(shot))
         size, colours = x.tool("identify", "-format", "%wx%h %k", str(shot)).split()
         assert size == f"{window.width}x{window.height}", f"screenshot of {size}"
-        return int(colours) > 2
+        return int(colours) > 2 and previous.exists() and same_pixels(previous, shot)
 
-    x.poll("the window to be painted", painted, 10, interval=0.2)
+    shot.unlink(missing_ok=True)
+    x.poll("the window to be painted", painted, 10, interval=0.3)
     x.request_close(program.main)
     assert program.exit_code() == 0
 
@@ -830,11 +835,30 @@ def install_wine_fonts(prefix: Path) -> None:
             shutil.copy2(font, fonts / font.name)
 
 
+# Wine loads a raster font of its Fonts folder only when the registry names it, and names only
+# the locale's: MS Sans Serif in the Western code page, which has no ł or ń. The Central European
+# one is named beside it, so that the form can take the character set that holds its texts, as
+# it does on a Polish Windows.
+CENTRAL_EUROPEAN_SANS = ("MS Sans Serif 8,10,12,14,18,24 (Central European)", "sserifee.fon")
+
+
+def register_wine_fonts(backend: Backend, prefix: Path) -> None:
+    name, file = CENTRAL_EUROPEAN_SANS
+    if file in (prefix / "system.reg").read_text(errors="replace"):
+        return
+    subprocess.run([*backend.launcher, "reg", "add",
+                    r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts", "/v", name,
+                    "/d", file, "/f"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   timeout=120, check=True)
+    subprocess.run(["wineserver", "-w"], timeout=120, check=False)
+
+
 def prepare_wine(backend: Backend) -> None:
     """Boots the prefix once per test run; a booted prefix is left as it is."""
     prefix = Path(os.environ["WINEPREFIX"])
     if (prefix / "system.reg").exists():
         install_wine_fonts(prefix)
+        register_wine_fonts(backend, prefix)
         return
     prefix.mkdir(parents=True, exist_ok=True)
     started = time.monotonic()
@@ -844,6 +868,7 @@ def prepare_wine(backend: Backend) -> None:
     if not (prefix / "system.reg").exists():
         raise AssertionError(f"wineboot did not set up {prefix}")
     install_wine_fonts(prefix)
+    register_wine_fonts(backend, prefix)
     print(f"booted {prefix} in {time.monotonic() - started:.0f} s")
 
 
