@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     if (!start.directory) {
         return start.exitCode;
     }
-    TForm1 Form1(*application, files, *start.directory);
+    TForm1 Form1(*application, files, *start.directory, start.named);
     application->run();
     return 0;
 }

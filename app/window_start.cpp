@@ -21,7 +21,7 @@ WindowStart windowFolder(platform::Application& application, switching::FileSyst
     }
     try {
         if (!arguments.empty()) {
-            return {resolve(files, arguments.front())};
+            return {resolve(files, arguments.front()), 0, true};
         }
         const switching::Path own = resolve(files, std::nullopt);
         if (!askWithoutSet || holdsTextureSet(files, own)) {
@@ -31,7 +31,7 @@ WindowStart windowFolder(platform::Application& application, switching::FileSyst
         if (!chosen) {
             return {std::nullopt, 0};
         }
-        return {resolve(files, chosen)};
+        return {resolve(files, chosen), 0, true};
     } catch (const std::exception& failure) {
         application.reportFailure(failure.what());
     }

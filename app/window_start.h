@@ -13,6 +13,8 @@ namespace program_folder {
 struct WindowStart {
     std::optional<switching::Path> directory;  // empty: end the program
     int exitCode = 0;                          // when directory is empty
+    // The folder was named on the command line or chosen, rather than the program's own.
+    bool named = false;
 };
 
 // The window's folder from its arguments: the one folder named, or its own folder. When asked

@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
 
+#include "app/zmien_command.h"
 #include "switching/folder_state.h"
 #include "switching/seasons.h"
+#include "switching/swap.h"
 #include "tests/support/host_folder.h"
 #include "tests/support/sample_sets.h"
 #include "tests/support/test_file_system.h"
@@ -249,6 +253,120 @@ TEST_F(FolderState, ASwitchThatEndsWithinThePatienceIsWaitedFor) {
     EXPECT_FALSE(state.switchRunning);
     EXPECT_TRUE(state.hasActive);
     EXPECT_TRUE(state.problems.empty());
+}
+
+// A real swap of the sample host to summer in a thread of its own, each rename slowed, through
+// a file system of its own; constructed once the first rename has begun.
+class SlowSwap {
+  public:
+    explicit SlowSwap(const HostFolder& host) : files_(host.programDirectory()) {
+        files_.renameFault = [this](int number, const switching::Path&, const switching::Path&) {
+            if (number == 1) {
+                renaming_.set_value();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            return std::optional<switching::RenameResult>();  // then the real rename
+        };
+        thread_ = std::thread([this, directory = host.programDirectory()] {
+            const switching::SwapRequest request{
+                .programDirectory = directory,
+                .chosenKey = "lato",
+                .rename =
+                    [this](const switching::Path& from, const switching::Path& to) {
+                        return files_.renameFolder(from, to, nullptr);
+                    },
+                .confirm = {},
+            };
+            result_ = switching::switchSeason(files_, request);
+            done_ = true;
+        });
+        renaming_.get_future().wait();
+    }
+    ~SlowSwap() {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    SlowSwap(const SlowSwap&) = delete;
+    SlowSwap& operator=(const SlowSwap&) = delete;
+
+    bool done() const { return done_; }
+    // Waits for the swap's end: it swapped, with two renames.
+    void expectSwapped() {
+        thread_.join();
+        EXPECT_EQ(result_.outcome, switching::SwapResult::Outcome::Swapped);
+        EXPECT_EQ(files_.renames, 2);
+    }
+
+  private:
+    TestFileSystem files_;
+    std::promise<void> renaming_;
+    std::atomic<bool> done_ = false;
+    switching::SwapResult result_;
+    std::thread thread_;
+};
+
+// Short looks give up while the swap holds the folder; every fourth, a patient one, waits for
+// its end.
+std::chrono::milliseconds patienceOfLook(int look) {
+    return look % 4 == 3 ? std::chrono::milliseconds(10'000) : std::chrono::milliseconds(5);
+}
+
+// Each look during a slow swap says that a switch runs or gives the whole state before or after
+// it, never a set that the swap is moving as missing or misnamed.
+TEST_F(FolderState, ALookDuringASlowSwapSeesAWholeStateOrARunningSwitch) {
+    SlowSwap swap(host);
+    int running = 0, whole = 0;
+    for (int look = 0; !swap.done() || whole == 0; ++look) {
+        const switching::FolderState state =
+            switching::inspectFolder(files, host.programDirectory(), patienceOfLook(look));
+        if (state.switchRunning) {
+            ++running;
+            EXPECT_FALSE(state.hasActive);
+            EXPECT_TRUE(state.parked.empty());
+            EXPECT_TRUE(state.problems.empty());
+            continue;
+        }
+        ++whole;
+        EXPECT_TRUE(state.problems.empty())
+            << "look " << look << ": " << state.problems.size() << " problems, the first of kind "
+            << static_cast<int>(state.problems.front().kind);
+        ASSERT_TRUE(state.hasActive) << "look " << look;
+        EXPECT_EQ(state.parked.size(), 3u) << "look " << look;
+        const switching::Season* active = state.active.marker.season;
+        EXPECT_TRUE(active == &switching::kSeasons[3] || active == &switching::kSeasons[1])
+            << "look " << look << ": the active set is neither winter's nor summer's";
+    }
+    swap.expectSwapped();
+    EXPECT_GT(running, 0) << "no look met the running swap";
+    const switching::FolderState after = switching::inspectFolder(files, host.programDirectory());
+    ASSERT_TRUE(after.hasActive);
+    EXPECT_EQ(after.active.marker.season, &switching::kSeasons[1]);
+    EXPECT_TRUE(after.problems.empty());
+}
+
+// zmien stan during the same slow swap: it says that a switch runs (exit 1) or that it found no
+// problem (exit 0), never a problem. Its patience is the default one, which outlasts this swap.
+TEST_F(FolderState, ZmienStanDuringASlowSwapNamesNoProblem) {
+    SlowSwap swap(host);
+    int looks = 0;
+    while (!swap.done() || looks == 0) {
+        std::string out, err;
+        const int code = zmien::run(
+            {"stan"}, files,
+            [&](platform::Stream stream, std::string_view text) {
+                (stream == platform::Stream::Error ? err : out) += text;
+            },
+            [] { return std::chrono::year_month_day{}; });
+        ++looks;
+        const bool running = out.find("trwa właśnie zmiana zestawu tekstur") != std::string::npos;
+        EXPECT_EQ(code, running ? zmien::kFailed : zmien::kDone) << out << err;
+        if (!running) {
+            EXPECT_NE(out.find("Nie znaleziono problemów."), std::string::npos) << out << err;
+        }
+        EXPECT_EQ(out.find("Problemy"), std::string::npos) << out;
+    }
+    swap.expectSwapped();
 }
 
 TEST_F(FolderState, SeasonsWithASetAreTheParkedFoldersAndTheActiveMarkers) {

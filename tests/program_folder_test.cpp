@@ -47,6 +47,7 @@ TEST(WindowFolder, NamedFolderIsUsedWhereverTheProgramLies) {
     for (const std::string& named : {host.root().string(), host.root().string() + "/", relative}) {
         const Started started = startWindow(programHost, {named}, true);
         EXPECT_EQ(started.start.directory, host.programDirectory()) << named;
+        EXPECT_TRUE(started.start.named) << named;
         EXPECT_TRUE(started.messages.empty()) << named;
         EXPECT_TRUE(started.chooserTitles.empty()) << named;
     }
@@ -114,6 +115,8 @@ TEST(WindowFolder, BareStartAsksOnlyWhenItsOwnFolderHoldsNoSet) {
         EXPECT_EQ(started.start.directory,
                   c.asks ? host.programDirectory() : own.programDirectory())
             << c.name;
+        // A chosen folder is named in the window's status row; its own folder is not.
+        EXPECT_EQ(started.start.named, c.asks) << c.name;
         EXPECT_TRUE(started.messages.empty()) << c.name;
     }
 }

@@ -13,12 +13,28 @@
 #include "window/texts.h"
 
 TForm1::TForm1(platform::Application& application, switching::FileSystem& files,
-               switching::Path programDirectory)
+               switching::Path programDirectory, bool named)
     : KatalogProgramu(std::move(programDirectory)),
       application_(application),
       files_(files),
       form_(application.createMainForm(window::kMainForm, *this)) {
+    if (named) {
+        try {
+            rowFolder_ = folderOfRow();
+        } catch (const std::exception&) {
+            // A name that cannot be shown: the row goes without it, the list has the path.
+        }
+    }
     PokazStan();
+}
+
+std::string TForm1::folderOfRow() const {
+    switching::Path directory = KatalogProgramu;
+    while (directory.size() > 1 && directory.back() == switching::kSeparator) {
+        directory.pop_back();
+    }
+    const std::string name = files_.toUtf8(switching::fileNameOf(directory));
+    return name.empty() ? files_.toUtf8(KatalogProgramu) : name;
 }
 
 void TForm1::PokazStan() noexcept {
@@ -38,8 +54,9 @@ void TForm1::readState() {
         const std::string programName = files_.toUtf8(switching::fileNameOf(executable));
         try {
             const switching::FolderState state = switching::inspectFolder(files_, directory);
-            form_->setText(window::Label5, window::statusLine(state, programName));
-            stateReport_ = window::stateReport(state, shownDirectory, programName);
+            form_->setText(window::Label5, window::statusLine(state, programName, rowFolder_));
+            stateReport_ =
+                window::stateReport(state, shownDirectory, programName, !rowFolder_.empty());
             // While another swap moves the folders, what the options offer stays as it was.
             if (state.switchRunning) {
                 return;
@@ -49,14 +66,14 @@ void TForm1::readState() {
                 available[static_cast<std::size_t>(season - switching::kSeasons.data())] = true;
             }
         } catch (const switching::FileError& failure) {
-            form_->setText(window::Label5, window::unreadableFolderLine());
+            form_->setText(window::Label5, window::unreadableFolderLine(rowFolder_));
             stateReport_ =
                 window::unreadableFolderReport(shownDirectory, texts::fileError(failure));
             // What is there is unknown: the swap itself says what it finds.
             available.fill(true);
         }
     } catch (const std::exception& failure) {
-        form_->setText(window::Label5, window::unreadableFolderLine());
+        form_->setText(window::Label5, window::unreadableFolderLine(rowFolder_));
         stateReport_ = failure.what();
         available.fill(true);
     }

@@ -10,9 +10,11 @@
 
 class TForm1 final : public platform::FormEvents {
   public:
-    // programDirectory: the folder the window works in, full and ending with the separator.
+    // programDirectory: the folder the window works in, full and ending with the separator;
+    // named: given on the command line or chosen rather than the program's own, so that Label5
+    // names it.
     TForm1(platform::Application& application, switching::FileSystem& files,
-           switching::Path programDirectory);
+           switching::Path programDirectory, bool named = false);
 
     // Records the checked season in WybranaPora and enables Button1.
     void SzukajZaznaczonego();
@@ -41,12 +43,15 @@ class TForm1 final : public platform::FormEvents {
     void onClick(std::size_t control) override;
     void onActivated() override;
     void readState();
+    std::string folderOfRow() const;
 
     platform::Application& application_;
     switching::FileSystem& files_;
     std::unique_ptr<platform::Form> form_;
     // The state's whole text, as Label5Click shows it.
     std::string stateReport_;
+    // Label5's name for a folder that is not the program's own; empty for the own folder.
+    std::string rowFolder_;
     // While a handler runs, its own message boxes give the form back its activation; the state
     // is read once the handler is done instead.
     bool busy_ = false;

@@ -71,34 +71,59 @@ bool holdsNoSets(const FolderState& state) {
            });
 }
 
-std::string statusLine(const FolderState& state, std::string_view programName) {
+namespace {
+
+// A row that names its folder: the state first, so that the row's ellipsis takes the end of a
+// long folder name rather than what the row says.
+std::string withFolder(std::string row, std::string_view folder) {
+    return row + " – " + std::string(folder);
+}
+
+}  // namespace
+
+std::string statusLine(const FolderState& state, std::string_view programName,
+                       std::string_view folder) {
+    const bool named = !folder.empty();
     if (state.switchRunning) {
-        return "Trwa zmiana zestawu tekstur";
+        return named ? withFolder("Trwa zmiana zestawu", folder) : "Trwa zmiana zestawu tekstur";
     }
     if (holdsNoSets(state)) {
-        return "Połóż " + std::string(programName) + " obok " + kActive;
+        // The program needs moving only when it works in its own folder.
+        return named ? withFolder("Brak zestawów (kliknij)", folder)
+                     : "Połóż " + std::string(programName) + " obok " + kActive;
     }
     if (!state.problems.empty() || !state.hasActive || state.active.marker.season == nullptr) {
-        return "Uwaga: " + problemCount(std::max<std::size_t>(state.problems.size(), 1)) +
-               " (kliknij)";
+        const std::string count =
+            problemCount(std::max<std::size_t>(state.problems.size(), 1)) + " (kliknij)";
+        // "Uwaga: " gives way to the folder's name, which would push "(kliknij)" out of the row.
+        return named ? withFolder(count, folder) : "Uwaga: " + count;
     }
-    return "Teraz: " + std::string(seasonWord(*state.active.marker.season));
+    const std::string season = "Teraz: " + std::string(seasonWord(*state.active.marker.season));
+    return named ? withFolder(season, folder) : season;
 }
 
 std::string stateReport(const FolderState& state, std::string_view directory,
-                        std::string_view programName) {
+                        std::string_view programName, bool named) {
     const std::string folder(directory);
     if (state.switchRunning) {
         return "W katalogu " + folder +
                " trwa właśnie zmiana zestawu tekstur. Kliknij ponownie, gdy się skończy.";
     }
     if (holdsNoSets(state)) {
-        return "W katalogu " + folder + " nie ma żadnego zestawu tekstur (folderu " + kActive +
-               " ani " + std::string(switching::kParkedPrefix) + "<pora roku>).\n\n" +
-               std::string(programName) + " musi leżeć w folderze symulatora, obok folderu " +
-               kActive + ". Przenieś go tam i uruchom ponownie.";
+        const std::string what = "W katalogu " + folder +
+                                 " nie ma żadnego zestawu tekstur (folderu " + kActive + " ani " +
+                                 std::string(switching::kParkedPrefix) + "<pora roku>).\n\n";
+        if (named) {
+            return what + "Uruchom " + std::string(programName) +
+                   " ponownie i wskaż katalog symulatora: ten, w którym leży folder " + kActive +
+                   ".";
+        }
+        return what + std::string(programName) +
+               " musi leżeć w folderze symulatora, obok folderu " + kActive +
+               ". Przenieś go tam i uruchom ponownie.";
     }
-    std::string text = "Katalog programu: " + folder + "\n\nAktywny zestaw (pora roku z pliku " +
+    std::string text = (named ? "Wskazany katalog: " : "Katalog programu: ") + folder +
+                       "\n\nAktywny zestaw (pora roku z pliku " +
                        std::string(switching::kMarkerFile) + "):\n";
     text += state.hasActive ? setLine(state.active) : "  brak\n";
     text += "Odłożone zestawy:\n";
@@ -118,8 +143,9 @@ std::string stateReport(const FolderState& state, std::string_view directory,
     return text;
 }
 
-std::string unreadableFolderLine() {
-    return "Nie można odczytać folderu (kliknij)";
+std::string unreadableFolderLine(std::string_view folder) {
+    return folder.empty() ? "Nie można odczytać folderu (kliknij)"
+                          : withFolder("Błąd odczytu (kliknij)", folder);
 }
 
 std::string unreadableFolderReport(std::string_view directory, std::string_view reason) {

@@ -28,16 +28,19 @@ std::string questionText(const switching::Confirmation& confirmation);
 bool holdsNoSets(const switching::FolderState& state);
 
 // One short row: the active season, the number of problems, or where the program belongs.
-// programName is the executable's file name ("Zmieniacz.exe").
-std::string statusLine(const switching::FolderState& state, std::string_view programName);
+// programName is the executable's file name ("Zmieniacz.exe"). folder: the name of a folder
+// given on the command line or chosen, which the row ends with; empty for the program's own
+// folder, whose rows say nothing of it.
+std::string statusLine(const switching::FolderState& state, std::string_view programName,
+                       std::string_view folder = {});
 
 // The whole state for a message box: the active and the parked sets and every problem, as zmien
-// stan lists them.
+// stan lists them. named: the folder was given or chosen rather than the program's own.
 std::string stateReport(const switching::FolderState& state, std::string_view directory,
-                        std::string_view programName);
+                        std::string_view programName, bool named = false);
 
 // The row and the report when the folder cannot be read at all.
-std::string unreadableFolderLine();
+std::string unreadableFolderLine(std::string_view folder = {});
 std::string unreadableFolderReport(std::string_view directory, std::string_view reason);
 
 }  // namespace window

@@ -80,4 +80,12 @@ prepare_wine() {
     mkdir -p "$fonts"
     cp /usr/share/wine/fonts/* "$fonts/"
   fi
+  # Wine loads a raster font of that folder only when the registry names it, and names only the
+  # locale's MS Sans Serif (Western: no ł, no ń); the Central European one is named beside it, as
+  # the window tests do (tests/e2e/window_test.py, register_wine_fonts).
+  if [ -e "$fonts/sserifee.fon" ] && ! grep -q 'sserifee.fon' "$WINEPREFIX/system.reg"; then
+    "$WINE64" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts' \
+      /v 'MS Sans Serif 8,10,12,14,18,24 (Central European)' /d sserifee.fon /f >/dev/null 2>&1
+    wineserver -w
+  fi
 }

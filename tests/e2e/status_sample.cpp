@@ -2,7 +2,8 @@
 // text in its status row, or a given folder's state in the message box that a click on the row
 // shows. Texts come as hexadecimal UTF-8, so that no code page can change them on the way.
 //   status_sample row HEX       the form, Label5 showing the text (beside the program's)
-//   status_sample report DIR    the message box of DIR's state
+//   status_sample report DIR    the message box of DIR's state, DIR being the program's own
+//   status_sample named DIR     the same for a folder given on the command line
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -32,7 +33,8 @@ class NoEvents final : public platform::FormEvents {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
+    if (argc != 3 || (std::strcmp(argv[1], "row") != 0 && std::strcmp(argv[1], "report") != 0 &&
+                      std::strcmp(argv[1], "named") != 0)) {
         return 2;
     }
     auto application = platform::createApplication();
@@ -54,8 +56,9 @@ int main(int argc, char** argv) {
     }
     const std::string programName =
         sizeof(switching::PathChar) == 1 ? "zmieniacz" : "Zmieniacz.exe";
-    application->showMessage(window::stateReport(switching::inspectFolder(files, directory),
-                                                 files.toUtf8(directory), programName),
-                             application->title(), platform::MessageIcon::Information);
+    application->showMessage(
+        window::stateReport(switching::inspectFolder(files, directory), files.toUtf8(directory),
+                            programName, std::strcmp(argv[1], "named") == 0),
+        application->title(), platform::MessageIcon::Information);
     return 0;
 }

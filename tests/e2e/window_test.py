@@ -7,6 +7,7 @@ Needs DISPLAY (scripts/test starts Xvfb) and, for the Wine backend, WINEPREFIX (
 prepares build/wineprefix; without it the prefix of this build tree is used)."""
 
 import argparse
+import functools
 import json
 import os
 import shutil
@@ -26,6 +27,7 @@ import xwindows as x  # noqa: E402
 
 SOURCE = Path(__file__).resolve().parents[2]
 NOTICE_CAPTION = "Komunikat"
+BUTTON_ROW = 40  # the height of a message box's button row, in pixels, on either backend
 DIALOG_PROBE: Path | None = None  # set from the command line
 
 
@@ -257,15 +259,17 @@ class Sample:
 
     def activate_again(self, program: "Program") -> None:
         """Another window becomes the active one, then the program's window again: a click into
-        each, as a player would."""
+        each, as a player would. Xvfb has no window manager to move the input focus on a click,
+        so the test moves it as a click-to-focus one would, then gives it back to the pointer."""
         process = self._start("row", "")
         try:
             other = self._window(process, "the form")
-            x.click(other, *self.layout.free_point())
-            time.sleep(0.3)
-            x.click(program.main, *self.layout.free_point())
-            time.sleep(0.3)
+            for window in (other, program.main):
+                x.click(window, *self.layout.free_point())
+                x.focus(window)
+                time.sleep(0.3)
         finally:
+            x.focus(None)
             self._stop(process)
 
     def row(self, text: str, name: str) -> Path:
@@ -273,21 +277,33 @@ class Sample:
         process = self._start("row", text)
         try:
             window = self._window(process, "the form")
-            return painted_row(window, self.layout, self.artifacts / f"expected-{name}.png")
-        finally:
-            self._stop(process)
+            shot = self.artifacts / f"expected-{name}-{self.backend.name}.png"
 
-    def report(self, folder: Path, name: str) -> Path:
-        """The message box of folder's state, as a click on the row should show it."""
-        shown = f"Z:{folder}".replace("/", "\\") if self.backend.name == "wine" else str(folder)
-        process = self._start("report", shown)
-        try:
-            box = self._window(process, "the message box")
-            shot = self.artifacts / f"expected-{name}.png"
-            wait_painted(box, shot)
+            def drawn():
+                # The form may be painted before its row's text is.
+                painted_row(window, self.layout, shot)
+                return not text or int(x.tool("identify", "-format", "%k", str(shot))) > 1
+            x.poll(f"status_sample's row to show {text!r}", drawn, 10, interval=0.2)
             return shot
         finally:
             self._stop(process)
+
+    def report(self, folder: Path, name: str, named: bool = False) -> Path:
+        """The message box of folder's state, as a click on the row should show it: for the
+        program's own folder, or for one named on the command line."""
+        process = self._start("named" if named else "report", shown_path(self.backend, folder))
+        try:
+            box = self._window(process, "the message box")
+            shot = self.artifacts / f"expected-{name}-{self.backend.name}.png"
+            wait_painted(box, shot)
+            return without_buttons(shot)
+        finally:
+            self._stop(process)
+
+
+def shown_path(backend: Backend, folder: Path) -> str:
+    """folder as the program of backend is given it."""
+    return f"Z:{folder}".replace("/", "\\") if backend.name == "wine" else str(folder)
 
 
 def wait_painted(window: int, shot: Path) -> None:
@@ -313,6 +329,15 @@ def painted_row(window: int, layout: "Layout", shot: Path) -> Path:
     return shot
 
 
+def without_buttons(shot: Path) -> Path:
+    """A message box's picture without its bottom row, the OK button: Wine draws that button
+    lit while it has the focus or the pointer, which says nothing about the text."""
+    cut = shot.with_suffix(".text.png")
+    width, height = (int(n) for n in x.tool("identify", "-format", "%w %h", str(shot)).split())
+    x.tool("convert", str(shot), "-crop", f"{width}x{height - BUTTON_ROW}+0+0", "+repage", str(cut))
+    return cut
+
+
 def same_pixels(a: Path, b: Path) -> bool:
     """Whether two pictures are alike pixel for pixel."""
     result = subprocess.run(["compare", "-metric", "AE", str(a), str(b), "null:"],
@@ -323,7 +348,7 @@ def same_pixels(a: Path, b: Path) -> bool:
 def expect_row(program: "Program", sample: Sample, text: str, name: str) -> None:
     """Label5 shows text: its pixels are those of the same form showing it."""
     expected = sample.row(text, name)
-    shot = program.artifacts / f"row-{name}.png"
+    shot = program.artifacts / f"row-{name}-{program.backend.name}.png"
 
     def shows():
         return same_pixels(painted_row(program.main, program.layout, shot), expected)
@@ -352,14 +377,19 @@ def case_window(program: Program, host: Host, artifacts: Path) -> None:
         f"expected {form['clientWidth']}x{form['clientHeight']}")
     assert x.title(program.main) == form["title"], f"title {x.title(program.main)!r}"
     shot = artifacts / f"window-{program.backend.name}.png"
+    previous = shot.with_suffix(".previous.png")
 
     def painted():
+        # Painted when two shots in a row are alike: Wine draws the labels after the rest.
+        if shot.exists():
+            shot.replace(previous)
         x.screenshot(program.main, str(shot))
         size, colours = x.tool("identify", "-format", "%wx%h %k", str(shot)).split()
         assert size == f"{window.width}x{window.height}", f"screenshot of {size}"
-        return int(colours) > 2
+        return int(colours) > 2 and previous.exists() and same_pixels(previous, shot)
 
-    x.poll("the window to be painted", painted, 10, interval=0.2)
+    shot.unlink(missing_ok=True)
+    x.poll("the window to be painted", painted, 10, interval=0.3)
     x.request_close(program.main)
     assert program.exit_code() == 0
 
@@ -547,7 +577,8 @@ def options_do_nothing(program: Program, host: Host, *options: str) -> None:
 
 
 def arrange_problems(host: Host) -> None:
-    """Two problems: a parked set without its marker, and a folder that no option reaches."""
+    """Three problems: a parked set without its marker, and a folder that no option reaches,
+    which has no marker either."""
     (host.root / "textures_wiosna" / MARKER).unlink()
     (host.root / "textures_old").mkdir()
 
@@ -568,7 +599,7 @@ def case_status_row(program: Program, host: Host, artifacts: Path) -> None:
     expect_row(program, sample, "Teraz: jesień", "healthy")
     arrange_problems(host)
     sample.activate_again(program)
-    expect_row(program, sample, "Uwaga: 2 problemy (kliknij)", "problems")
+    expect_row(program, sample, "Uwaga: 3 problemy (kliknij)", "problems")
     arrange_no_sets(host)
     sample.activate_again(program)
     expect_row(program, sample, no_sets_line(program.backend), "no-sets")
@@ -586,8 +617,11 @@ def case_state_list(program: Program, host: Host, artifacts: Path) -> None:
     program.click("Label5")
     box = program.dialog(program.backend.title)
     shot = artifacts / f"state-list-{program.backend.name}.png"
-    wait_painted(box, shot)
-    assert same_pixels(shot, expected), f"the list {shot} is not the state's {expected}"
+
+    def shows():
+        wait_painted(box, shot)
+        return same_pixels(without_buttons(shot), expected)
+    x.poll(f"the list {shot} to be the state's {expected}", shows, 10, interval=0.2)
     program.dismiss(box)
     assert program.windows() == [program.main], "the main window is gone after the list"
     x.request_close(program.main)
@@ -634,59 +668,108 @@ def write_marker(folder: Path, value: str) -> None:
     (folder / MARKER).write_bytes(value.encode() + b"\r\n")
 
 
-def answer_defaults(program: Program, defaults: tuple[str, ...], name: str) -> None:
-    """Answers each question with its default button (Return), which is "Tak" or "Nie" as
-    defaults says, question by question."""
-    for number, default in enumerate(defaults):
-        question = program.dialog(program.backend.title)
-        x.screenshot(question, str(program.artifacts /
-                                   f"{name}-{number + 1}-{program.backend.name}.png"))
-        program.expect_polish_question(question, yes_is_default=default == "Tak")
-        program.dismiss(question)
-
-
-def expect_declined(program: Program, host: Host, before: dict) -> None:
-    program.stays_quiet(1.0)
-    assert host.tree() == before, "the declined swap changed the folder"
+def decline_each_way(program: Program, host: Host, questions: int, name: str) -> None:
+    """Button1 twice: each time the questions before the last are answered with Return (their
+    default, "Tak"), the last one, whose default is "Nie", with Return the first time and Escape
+    the second; neither renames anything, and the window stays for another choice."""
+    before = host.tree()
+    for answer in ("Return", "Escape"):
+        program.click("Button1")
+        for number in range(questions):
+            question = program.dialog(program.backend.title)
+            last = number == questions - 1
+            if answer == "Return":
+                x.screenshot(question, str(program.artifacts /
+                                           f"{name}-{number + 1}-{program.backend.name}.png"))
+                program.expect_polish_question(question, yes_is_default=not last)
+            box = x.geometry(question)
+            x.click(question, box.width // 2, box.height // 3)
+            x.key(answer if last else "Return")
+            x.poll(f"question {number + 1} to close", lambda: question not in program.windows(),
+                   10)
+        program.stays_quiet(1.0)
+        assert host.tree() == before, f"answering the last question with {answer} renamed a set"
     x.request_close(program.main)
     assert program.exit_code() == 0
 
 
-def case_mismatched_marker(program: Program, host: Host, artifacts: Path) -> None:
-    """The chosen set's marker names another season: the program asks before making it
-    active, "Nie" being the default, which renames nothing."""
-    write_marker(host.root / "textures_lato", "zima")
-    before = host.tree()
-    program.click("lato")
-    program.click("Button1")
-    answer_defaults(program, ("Nie",), "mismatched-marker")
-    expect_declined(program, host, before)
+# The chosen set's marker names another season, or there is none: the program asks before making
+# that set active, on either way a swap goes: with an active "textures", which is parked first,
+# and back without one, where "make the chosen set active?" ("Tak" its default) comes first.
+CHOSEN_MARKER_CASES = {
+    # case: (an active "textures", the chosen set's marker value or None for none)
+    "mismatched_marker": (True, "zima"),
+    "mismatched_marker_restore": (False, "zima"),
+    "missing_chosen_marker": (True, None),
+    "missing_marker_restore": (False, None),
+}
 
 
-def case_missing_marker_restore(program: Program, host: Host, artifacts: Path) -> None:
-    """The same question on the way back without "textures", for a chosen set with no marker:
-    "Tak" to making the chosen set active (that question's default), then "Nie" to activating it
-    without a marker (this one's): nothing renamed."""
-    (host.root / ACTIVE).rename(host.root / "textures_jesien")
-    (host.root / "textures_lato" / MARKER).unlink()
-    before = host.tree()
+def case_chosen_marker(program: Program, host: Host, artifacts: Path, *, name: str) -> None:
+    with_active, value = CHOSEN_MARKER_CASES[name]
+    if not with_active:
+        (host.root / ACTIVE).rename(host.root / "textures_jesien")
+    chosen = host.root / "textures_lato"
+    if value is None:
+        (chosen / MARKER).unlink()
+    else:
+        write_marker(chosen, value)
     program.sample.activate_again(program)
     program.click("lato")
-    program.click("Button1")
-    answer_defaults(program, ("Tak", "Nie"), "missing-marker-restore")
-    expect_declined(program, host, before)
+    decline_each_way(program, host, 1 if with_active else 2, name.replace("_", "-"))
 
 
 def case_collision(program: Program, host: Host, artifacts: Path) -> None:
     """The active set's folder name is taken by another set: the program asks before parking it
-    under "textures_jesien (2)", "Nie" being the default, which renames nothing."""
+    under "textures_jesien (2)", "Nie" being the default. Only a swap with an active "textures"
+    parks a set, so only that way asks this."""
     shutil.copytree(host.root / "textures_wiosna", host.root / "textures_jesien")
     write_marker(host.root / "textures_jesien", "jesien")
-    before = host.tree()
+    program.sample.activate_again(program)
     program.click("lato")
-    program.click("Button1")
-    answer_defaults(program, ("Nie",), "collision")
-    expect_declined(program, host, before)
+    decline_each_way(program, host, 1, "collision")
+
+
+# A folder named on the command line, its name too long for the row; the program's own folder
+# holds no set.
+NAMED_FOLDER = "Symulator_pociagow_2026"
+
+
+def arrange_named_folder(host: Host) -> None:
+    named = host.temp / NAMED_FOLDER
+    named.mkdir()
+    for path in list(host.root.iterdir()):
+        if path.name.startswith(ACTIVE):
+            path.rename(named / path.name)
+    host.root = named
+    host.initial_sets = host.sets()
+
+
+def case_named_folder(program: Program, host: Host, artifacts: Path) -> None:
+    """Started with a folder argument, the window works there and Label5 ends with the folder's
+    name, cut short with an ellipsis as the row is; the list names the whole folder."""
+    sample = program.sample
+    expect_row(program, sample, f"Teraz: jesień – {NAMED_FOLDER}", "named-healthy")
+    spring_marker = host.root / "textures_wiosna" / MARKER
+    saved = spring_marker.read_bytes()
+    arrange_problems(host)
+    sample.activate_again(program)
+    expect_row(program, sample, f"3 problemy (kliknij) – {NAMED_FOLDER}", "named-problems")
+    expected = sample.report(host.root, "named-list", named=True)
+    program.click("Label5")
+    box = program.dialog(program.backend.title)
+    shot = artifacts / f"named-list-{program.backend.name}.png"
+
+    def shows():
+        wait_painted(box, shot)
+        return same_pixels(without_buttons(shot), expected)
+    x.poll(f"the list {shot} to be the state's {expected}", shows, 10, interval=0.2)
+    program.dismiss(box)
+    (host.root / "textures_old").rmdir()
+    spring_marker.write_bytes(saved)
+    swap_and_dismiss(program, "zima")
+    assert program.exit_code() == 0
+    host.expect_sets({ACTIVE: "textures_jesien", "textures_zima": ACTIVE}, "zima")
 
 
 def expect_only_ok(program: Program, box: int) -> None:
@@ -741,18 +824,24 @@ def arrange_missing_season(host: Host) -> None:
 # Arranged before the program starts.
 ARRANGE = {
     "missing_season": arrange_missing_season,
+    "named_folder": arrange_named_folder,
     "activated_again": lambda host: (host.root / "textures_lato").rename(host.temp /
                                                                           "textures_lato"),
 }
 
+# The program's command line, from the arranged host.
+ARGUMENTS = {
+    "named_folder": lambda backend, host: (shown_path(backend, host.root),),
+}
+
 CASES = {
+    "named_folder": case_named_folder,
     "status_row": case_status_row,
     "state_list": case_state_list,
     "missing_season": case_missing_season,
     "activated_again": case_activated_again,
     "after_refusal": case_after_refusal,
-    "mismatched_marker": case_mismatched_marker,
-    "missing_marker_restore": case_missing_marker_restore,
+    **{name: functools.partial(case_chosen_marker, name=name) for name in CHOSEN_MARKER_CASES},
     "collision": case_collision,
     "window": case_window,
     "icon": case_icon,
@@ -795,11 +884,30 @@ def install_wine_fonts(prefix: Path) -> None:
             shutil.copy2(font, fonts / font.name)
 
 
+# Wine loads a raster font of its Fonts folder only when the registry names it, and names only
+# the locale's: MS Sans Serif in the Western code page, which has no ł or ń. The Central European
+# one is named beside it, so that the form can take the character set that holds its texts, as
+# it does on a Polish Windows.
+CENTRAL_EUROPEAN_SANS = ("MS Sans Serif 8,10,12,14,18,24 (Central European)", "sserifee.fon")
+
+
+def register_wine_fonts(backend: Backend, prefix: Path) -> None:
+    name, file = CENTRAL_EUROPEAN_SANS
+    if file in (prefix / "system.reg").read_text(errors="replace"):
+        return
+    subprocess.run([*backend.launcher, "reg", "add",
+                    r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts", "/v", name,
+                    "/d", file, "/f"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   timeout=120, check=True)
+    subprocess.run(["wineserver", "-w"], timeout=120, check=False)
+
+
 def prepare_wine(backend: Backend) -> None:
     """Boots the prefix once per test run; a booted prefix is left as it is."""
     prefix = Path(os.environ["WINEPREFIX"])
     if (prefix / "system.reg").exists():
         install_wine_fonts(prefix)
+        register_wine_fonts(backend, prefix)
         return
     prefix.mkdir(parents=True, exist_ok=True)
     started = time.monotonic()
@@ -809,6 +917,7 @@ def prepare_wine(backend: Backend) -> None:
     if not (prefix / "system.reg").exists():
         raise AssertionError(f"wineboot did not set up {prefix}")
     install_wine_fonts(prefix)
+    register_wine_fonts(backend, prefix)
     print(f"booted {prefix} in {time.monotonic() - started:.0f} s")
 
 
@@ -856,7 +965,8 @@ def main() -> int:
         try:
             if args.case in ARRANGE:
                 ARRANGE[args.case](host)
-            program = Program(backend, host, layout, args.artifacts, args.case)
+            arguments = ARGUMENTS[args.case](backend, host) if args.case in ARGUMENTS else ()
+            program = Program(backend, host, layout, args.artifacts, args.case, arguments)
             program.sample = Sample(backend, args.sample, layout, args.artifacts)
             program.main_window()
             CASES[args.case](program, host, args.artifacts)

@@ -117,6 +117,14 @@ def title(window: int) -> str:
 
 def click(window: int, x: int, y: int) -> None:
     """A left click at (x, y) inside the window, through the X test extension."""
+    # mousemove --sync waits for the pointer to move, forever when it is there already (a
+    # message box shown where the last one was).
+    box = geometry(window)
+    location = dict(line.split("=", 1) for line in
+                    tool("xdotool", "getmouselocation", "--shell").split())
+    if box is not None and (int(location["X"]), int(location["Y"])) == (box.left + x, box.top + y):
+        tool("xdotool", "click", "1")
+        return
     tool("xdotool", "mousemove", "--sync", "--window", str(window), str(x), str(y), "click", "1")
 
 
@@ -124,6 +132,34 @@ def key(name: str) -> None:
     """A key press for the window with the input focus (the one under the pointer, without a
     window manager)."""
     tool("xdotool", "key", name)
+
+
+def _open_display(xlib):
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = xlib.XOpenDisplay(None)
+    if not display:
+        raise AssertionError("cannot open the X display")
+    return display
+
+
+def focus(window: int | None) -> None:
+    """Gives window the input focus, as a click-to-focus window manager does on a click: the
+    window that had it gets FocusOut, this one FocusIn. None gives it back to the window under
+    the pointer (PointerRoot), as on a display without a window manager."""
+    xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    xlib.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                    ctypes.c_ulong]
+    xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    pointer_root = 1  # PointerRoot, also RevertToPointerRoot
+    display = _open_display(xlib)
+    try:
+        xlib.XSetInputFocus(display, window if window is not None else pointer_root,
+                            pointer_root, 0)
+        xlib.XSync(display, 0)
+    finally:
+        xlib.XCloseDisplay(display)
 
 
 def request_close(window: int) -> None:
