@@ -21,6 +21,8 @@ add_custom_command(
   DEPENDS app/icon/seasons_icon.py app/windows/Zmieniacz.ico
   COMMENT "Application icon for the FLTK window"
   VERBATIM)
+# Other folders' targets that compile the FLTK side (the tests' status_sample) wait for it.
+add_custom_target(zmieniacz_icon DEPENDS ${zmieniacz_icon_header})
 
 add_executable(zmieniacz app/main.cpp platform/ui_fltk.cpp ${zmieniacz_icon_header})
 target_link_libraries(zmieniacz PRIVATE zmieniacz_window_start
