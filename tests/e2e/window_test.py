@@ -608,21 +608,27 @@ def case_status_row(program: Program, host: Host, artifacts: Path) -> None:
     assert program.exit_code() == 0
 
 
-def case_state_list(program: Program, host: Host, artifacts: Path) -> None:
-    """A click on Label5 shows the whole state, every problem, in a box captioned with the
-    title; the window stays."""
-    arrange_problems(host)
-    program.sample.activate_again(program)
-    expected = program.sample.report(host.root, "state-list")
+def expect_state_list(program: Program, artifacts: Path, expected: Path, name: str) -> None:
+    """A click on Label5 opens the state's box, which shows what the sample shows (the button row
+    left out: Wine lights the button under the pointer), and is dismissed."""
     program.click("Label5")
     box = program.dialog(program.backend.title)
-    shot = artifacts / f"state-list-{program.backend.name}.png"
+    shot = artifacts / f"{name}-{program.backend.name}.png"
 
     def shows():
         wait_painted(box, shot)
         return same_pixels(without_buttons(shot), expected)
     x.poll(f"the list {shot} to be the state's {expected}", shows, 10, interval=0.2)
     program.dismiss(box)
+
+
+def case_state_list(program: Program, host: Host, artifacts: Path) -> None:
+    """A click on Label5 shows the whole state, every problem, in a box captioned with the
+    title; the window stays."""
+    arrange_problems(host)
+    program.sample.activate_again(program)
+    expect_state_list(program, artifacts, program.sample.report(host.root, "state-list"),
+                      "state-list")
     assert program.windows() == [program.main], "the main window is gone after the list"
     x.request_close(program.main)
     assert program.exit_code() == 0
@@ -755,16 +761,8 @@ def case_named_folder(program: Program, host: Host, artifacts: Path) -> None:
     arrange_problems(host)
     sample.activate_again(program)
     expect_row(program, sample, f"3 problemy (kliknij) – {NAMED_FOLDER}", "named-problems")
-    expected = sample.report(host.root, "named-list", named=True)
-    program.click("Label5")
-    box = program.dialog(program.backend.title)
-    shot = artifacts / f"named-list-{program.backend.name}.png"
-
-    def shows():
-        wait_painted(box, shot)
-        return same_pixels(without_buttons(shot), expected)
-    x.poll(f"the list {shot} to be the state's {expected}", shows, 10, interval=0.2)
-    program.dismiss(box)
+    expect_state_list(program, artifacts, sample.report(host.root, "named-list", named=True),
+                      "named-list")
     (host.root / "textures_old").rmdir()
     spring_marker.write_bytes(saved)
     swap_and_dismiss(program, "zima")
