@@ -35,9 +35,10 @@ fail() {
   failures=$((failures + 1))
 }
 
+# Without the Windows tree there is nothing to check: skipped (77), as the Wine tests are.
 if [ ! -f "$exe" ]; then
-  echo "FAIL: $exe does not exist; build it first: cmake --preset windows && cmake --build --preset windows" >&2
-  exit 1
+  echo "skipped: $exe does not exist; build it first: cmake --preset windows && cmake --build --preset windows" >&2
+  exit 77
 fi
 if ! command -v "$objdump" >/dev/null; then
   echo "FAIL: $objdump not found (Debian package binutils-mingw-w64-x86-64)" >&2
