@@ -205,10 +205,11 @@ void checkSwap(std::string_view bytes, const switching::MarkerValue& value, bool
     const std::string& shown = refusal.value;
     const std::string printable = switching::printableValue(value.text);
     const std::size_t characters = utf8Characters(printable);
-    if (!value.truncated && shown == printable) {
-        require(characters == std::string_view::npos ? printable.size() <= 4 * kShownCharacters
-                                                     : characters <= kShownCharacters,
-                "the refusal shows a long value whole");
+    const bool shortEnough = characters == std::string_view::npos
+                                 ? printable.size() <= 4 * kShownCharacters
+                                 : characters <= kShownCharacters;
+    // A long value may still read the same when cut: 64 characters and then its own "…".
+    if (!value.truncated && shown == printable && shortEnough) {
         return;
     }
     const std::string_view body = std::string_view(shown).substr(0, shown.size() - 3);
