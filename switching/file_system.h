@@ -46,8 +46,8 @@ std::error_code make_error_code(FileCondition condition);
 const std::error_category& win32Category();
 
 // A failed file-system call: what was done, to which path, and the system's code and words.
-// Not a std::runtime_error: problems and readings keep a copy, and that copy constructor would
-// bring a second string implementation into the Windows programs.
+// A plain exception holding its own words: problems and readings keep copies of it, and what()
+// is the system's text for the code.
 class FileError : public std::exception {
   public:
     // systemText: the system's own words for code, UTF-8, without a final period.
