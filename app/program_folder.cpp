@@ -1,6 +1,5 @@
 #include "app/program_folder.h"
 
-#include "switching/marker.h"
 #include "switching/seasons.h"
 #include "switching/texts.h"
 

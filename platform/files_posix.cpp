@@ -32,11 +32,6 @@ using switching::RenameResult;
     throw FileError(operation, path, {error, std::generic_category()}, std::strerror(error));
 }
 
-[[noreturn]] void refuseNotARegularFile(const Path& path) {
-    const std::error_code code = switching::FileCondition::NotARegularFile;
-    throw FileError(FileOperation::ReadMarker, path, code, code.message());
-}
-
 class PosixInputFile final : public InputFile {
   public:
     PosixInputFile(int fd, Path path) : fd_(fd), path_(std::move(path)) {}
@@ -139,7 +134,7 @@ class PosixFileSystem final : public FileSystem {
         // A pipe or a device is never opened: opening or reading one can wait forever.
         struct stat info {};
         if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-            refuseNotARegularFile(path);
+            throw switching::notARegularFile(path);
         }
         // Non-blocking, and checked again on the descriptor: a pipe put in the file's place
         // after the check above must not block either.
@@ -152,7 +147,7 @@ class PosixFileSystem final : public FileSystem {
             fail(FileOperation::ReadMarker, path, errno);
         }
         if (!S_ISREG(info.st_mode)) {
-            refuseNotARegularFile(path);
+            throw switching::notARegularFile(path);
         }
         return file;
     }

@@ -91,11 +91,6 @@ std::string systemMessage(int code) {
     throw FileError(operation, path, {code, switching::win32Category()}, systemMessage(code));
 }
 
-[[noreturn]] void refuseNotARegularFile(const Path& path) {
-    const std::error_code code = switching::FileCondition::NotARegularFile;
-    throw FileError(FileOperation::ReadMarker, path, code, code.message());
-}
-
 std::string renameFailureReason(int code) {
     if (code == kShellCancelled || code == ERROR_CANCELLED) {
         return "operacja przerwana przez użytkownika";
@@ -273,7 +268,7 @@ class Win32FileSystem final : public FileSystem {
         // A folder is refused in the same words as a pipe or a device below, rather than with
         // the access-denied code CreateFileW gives for it.
         if (isDirectory(path)) {
-            refuseNotARegularFile(path);
+            throw switching::notARegularFile(path);
         }
         const HANDLE opened =
             CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -287,7 +282,7 @@ class Win32FileSystem final : public FileSystem {
         if (GetFileType(handle.get()) != FILE_TYPE_DISK ||
             (GetFileInformationByHandle(handle.get(), &information) &&
              (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))) {
-            refuseNotARegularFile(path);
+            throw switching::notARegularFile(path);
         }
         return std::make_unique<Win32InputFile>(std::move(handle), path);
     }

@@ -51,6 +51,19 @@ FileError::FileError(FileOperation operation, Path path, std::error_code code,
       code_(code),
       systemText_(std::move(systemText)) {}
 
+FileError notARegularFile(const Path& path) {
+    const std::error_code code = FileCondition::NotARegularFile;
+    return FileError(FileOperation::ReadMarker, path, code, code.message());
+}
+
+bool isNotFound(const std::error_code& code) {
+    if (code.category() == win32Category()) {
+        // ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND
+        return code.value() == 2 || code.value() == 3;
+    }
+    return code == std::errc::no_such_file_or_directory;
+}
+
 Path directoryOf(const Path& path) {
     return path.substr(0, fileNameStart(path));
 }

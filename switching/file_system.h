@@ -67,6 +67,12 @@ class FileError : public std::exception {
     std::string systemText_;
 };
 
+// The refusal to read something that is not a regular file, the marker read's failure.
+FileError notARegularFile(const Path& path);
+
+// Whether a failure to open a file means that it is not there.
+bool isNotFound(const std::error_code& code);
+
 struct RenameResult {
     // InUse: a file in the folder is open in another program (Windows refuses to move it).
     // Cancelled: the user stopped it in the shell's window.

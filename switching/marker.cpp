@@ -142,14 +142,6 @@ MarkerValue readMarker(FileSystem& files, const Path& path) {
     return parser.result();
 }
 
-bool isNotFound(const std::error_code& code) {
-    if (code.category() == win32Category()) {
-        // ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND
-        return code.value() == 2 || code.value() == 3;
-    }
-    return code == std::errc::no_such_file_or_directory;
-}
-
 bool isUsableMarkerValue(FileSystem& files, const MarkerValue& marker) {
     // An over-long value is refused before it is converted or tried as a name.
     if (marker.truncated || !isUsableSeasonName(std::string_view(marker.text))) {

@@ -66,9 +66,6 @@ class MarkerParser {
 // Reads the value of the marker file at path. Throws FileError.
 MarkerValue readMarker(FileSystem& files, const Path& path);
 
-// Whether a failure to open a file means that it is not there.
-bool isNotFound(const std::error_code& code);
-
 // Whether the value can end a folder name, both as its bytes and as the name they become (see
 // isUsableSeasonName); an over-long value never can.
 bool isUsableMarkerValue(FileSystem& files, const MarkerValue& marker);
