@@ -9,7 +9,6 @@ namespace {
 using Question = switching::Confirmation::Question;
 
 const std::string kActive(switching::kActiveFolder);
-const std::string kMarker(switching::kMarkerFile);
 
 // What the user can do instead of the answer zmien does not give.
 std::string fixFor(const switching::Confirmation& confirmation) {
@@ -41,17 +40,7 @@ std::string stateText(const std::string& directory, const switching::FolderState
                "W tym katalogu trwa właśnie zmiana zestawu tekstur. Uruchom zmien stan "
                "ponownie, gdy się skończy.\n";
     }
-    text += "Aktywny zestaw (pora roku z pliku " + kMarker + "):\n";
-    text += state.hasActive ? "  " + state.active.folder + ": " +
-                                  texts::markerReading(state.active.marker) + "\n"
-                            : "  brak\n";
-    text += "Odłożone zestawy:\n";
-    for (const switching::SetState& set : state.parked) {
-        text += "  " + set.folder + ": " + texts::markerReading(set.marker) + "\n";
-    }
-    if (state.parked.empty()) {
-        text += "  brak\n";
-    }
+    text += texts::setsListing(state);
     if (state.problems.empty()) {
         return text + "Nie znaleziono problemów.\n";
     }

@@ -82,6 +82,21 @@ std::string adviceFor(const RenameFailure& failure, const std::string& directory
     return {};
 }
 
+std::string unusableValue(const std::string& marker, const std::string& value) {
+    return "Plik " + marker + " podaje nieprawidłową porę roku: " + quoted(value);
+}
+
+std::string noMarkerIn(const std::string& folder) {
+    return "W folderze " + folder + " nie ma pliku " + kMarker;
+}
+
+// What becomes of a set made active whose marker does not name its folder's season.
+std::string onceActive(bool startsSentence) {
+    return std::string(startsSentence ? ". Gdy" : ": gdy") +
+           " ten zestaw będzie aktywny, następna zmiana ";
+}
+const std::string kCannotPark = "nie będzie mogła go odłożyć";
+
 std::string renameFailed(const RenameFailure& failure) {
     return "Nie udało się zmienić nazwy folderu " + failure.fromName + " na " + failure.toName +
            ": " + renameReason(failure);
@@ -125,16 +140,27 @@ std::string markerReading(const MarkerReading& reading) {
     return {};
 }
 
+std::string setsListing(const switching::FolderState& state) {
+    const auto line = [](const switching::SetState& set) {
+        return "  " + set.folder + ": " + markerReading(set.marker) + "\n";
+    };
+    std::string text = "Aktywny zestaw (pora roku z pliku " + kMarker + "):\n";
+    text += state.hasActive ? line(state.active) : "  brak\n";
+    text += "Odłożone zestawy:\n";
+    for (const switching::SetState& set : state.parked) {
+        text += line(set);
+    }
+    return state.parked.empty() ? text + "  brak\n" : text;
+}
+
 std::string fileError(const switching::FileError& error, std::string_view name) {
     const std::string item(name);
-    const std::string words = error.code() == switching::FileCondition::NotARegularFile
-                                  ? "to nie jest zwykły plik"
-                                  : error.systemText();
+    const bool notAFile = error.code() == switching::FileCondition::NotARegularFile;
+    const std::string words = notAFile ? "to nie jest zwykły plik" : error.systemText();
     switch (error.operation()) {
         case FileOperation::ReadMarker:
-            return error.code() == switching::FileCondition::NotARegularFile
-                       ? "Nie można odczytać " + item + ": " + words
-                       : "Nie można odczytać pliku " + item + ": " + words;
+            return (notAFile ? "Nie można odczytać " : "Nie można odczytać pliku ") + item + ": " +
+                   words;
         case FileOperation::LockFolder:
             return "Nie można zablokować katalogu " + item +
                    " na czas zmiany (potrzebne, by dwie zmiany nie biegły naraz): " + words;
@@ -159,12 +185,11 @@ std::string problem(const StateProblem& problem) {
                    " jest plikiem, a nie folderem, więc nie ma aktywnego zestawu "
                    "tekstur; przenieś ten plik w inne miejsce";
         case StateProblem::Kind::MarkerMissing:
-            return "W folderze " + problem.folder + " nie ma pliku " + kMarker;
+            return noMarkerIn(problem.folder);
         case StateProblem::Kind::MarkerUnreadable:
             return fileError(*problem.error, problem.marker);
         case StateProblem::Kind::UnusableMarkerValue:
-            return "Plik " + problem.marker +
-                   " podaje nieprawidłową porę roku: " + quoted(problem.value);
+            return unusableValue(problem.marker, problem.value);
         case StateProblem::Kind::UnknownSeason:
             return "Plik " + problem.marker + " podaje porę roku " + quoted(problem.value) +
                    ", której nie ma wśród pór roku (" + seasonKeys() + ")";
@@ -225,8 +250,7 @@ std::string refusal(const Refusal& refusal, std::string_view markerFailure) {
             return markerFailure.empty() ? fileError(*refusal.error, refusal.marker)
                                          : std::string(markerFailure);
         case Refusal::Kind::UnusableMarkerValue:
-            return "Plik " + refusal.marker +
-                   " podaje nieprawidłową porę roku: " + quoted(refusal.value);
+            return unusableValue(refusal.marker, refusal.value);
     }
     return {};
 }
@@ -266,23 +290,17 @@ std::string concern(const switching::Confirmation& confirmation) {
             const std::string file = "Plik " + confirmation.marker;
             switch (marker.kind) {
                 case MarkerReading::Kind::Missing:
-                    return "W folderze " + confirmation.folder + " nie ma pliku " + kMarker +
-                           ": gdy ten zestaw będzie aktywny, następna zmiana nie będzie mogła go "
-                           "odłożyć";
+                    return noMarkerIn(confirmation.folder) + onceActive(false) + kCannotPark;
                 case MarkerReading::Kind::Unreadable:
-                    return fileError(*marker.error, confirmation.marker) +
-                           ". Gdy ten zestaw będzie aktywny, następna zmiana nie będzie mogła go "
-                           "odłożyć";
+                    return fileError(*marker.error, confirmation.marker) + onceActive(true) +
+                           kCannotPark;
                 case MarkerReading::Kind::Unusable:
                     return file + " podaje nieprawidłową porę roku " + quoted(marker.value) +
-                           ": gdy ten zestaw będzie aktywny, następna zmiana nie będzie mogła go "
-                           "odłożyć";
+                           onceActive(false) + kCannotPark;
                 case MarkerReading::Kind::Season:
                 case MarkerReading::Kind::OtherValue:
                     return file + " podaje porę roku " + quoted(marker.value) + ", a nie " +
-                           confirmation.chosenKey +
-                           ": gdy ten zestaw będzie aktywny, następna zmiana odłoży go do "
-                           "folderu " +
+                           confirmation.chosenKey + onceActive(false) + "odłoży go do folderu " +
                            std::string(switching::kParkedPrefix) + marker.value +
                            ", a nie z powrotem do " + confirmation.folder;
             }

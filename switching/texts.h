@@ -24,6 +24,11 @@ std::string seasonKeys();
 // What a set's marker says, for a listing: the key, another value in „”, or why there is none.
 std::string markerReading(const switching::MarkerReading& reading);
 
+// The active and the parked sets with what their markers say, every line ending with "\n", as
+// both front ends list the state: "Aktywny zestaw (pora roku z pliku !dontremove.txt):", its
+// line ("  textures: zima", or "  brak"), "Odłożone zestawy:" and a line for each.
+std::string setsListing(const switching::FolderState& state);
+
 // A failed file-system call with the system's words, naming what was done to which item.
 // name: the item as the message should name it (relative to the program directory), or empty
 // for the error's own path.

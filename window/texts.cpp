@@ -56,10 +56,6 @@ std::string problemCount(std::size_t count) {
     return texts::counted(count, "problem", "problemy", "problemów");
 }
 
-std::string setLine(const switching::SetState& set) {
-    return "  " + set.folder + ": " + texts::markerReading(set.marker) + "\n";
-}
-
 const std::string kActive(switching::kActiveFolder);
 
 }  // namespace
@@ -122,17 +118,8 @@ std::string stateReport(const FolderState& state, std::string_view directory,
                " musi leżeć w folderze symulatora, obok folderu " + kActive +
                ". Przenieś go tam i uruchom ponownie.";
     }
-    std::string text = (named ? "Wskazany katalog: " : "Katalog programu: ") + folder +
-                       "\n\nAktywny zestaw (pora roku z pliku " +
-                       std::string(switching::kMarkerFile) + "):\n";
-    text += state.hasActive ? setLine(state.active) : "  brak\n";
-    text += "Odłożone zestawy:\n";
-    for (const switching::SetState& set : state.parked) {
-        text += setLine(set);
-    }
-    if (state.parked.empty()) {
-        text += "  brak\n";
-    }
+    std::string text = (named ? "Wskazany katalog: " : "Katalog programu: ") + folder + "\n\n" +
+                       texts::setsListing(state);
     if (state.problems.empty()) {
         return text + "\nNie znaleziono problemów.";
     }
