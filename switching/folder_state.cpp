@@ -10,12 +10,6 @@
 namespace switching {
 namespace {
 
-// A set with what its marker says.
-struct Inspected {
-    SetState state;
-    bool reported = false;  // a problem names it already
-};
-
 std::size_t rowOf(const Season& season) {
     return static_cast<std::size_t>(&season - kSeasons.data());
 }
@@ -55,7 +49,7 @@ class Inspection {
         : files_(files), directory_(directory), ignoreCase_(files.namesIgnoreCase()) {}
 
     bool sameName(std::string_view a, std::string_view b) const {
-        return ignoreCase_ ? asciiEqualIgnoringCase(a, b) : a == b;
+        return switching::sameName(a, b, ignoreCase_);
     }
     bool startsWith(std::string_view name, std::string_view prefix) const {
         return name.size() >= prefix.size() && sameName(name.substr(0, prefix.size()), prefix);
@@ -66,11 +60,11 @@ class Inspection {
 
     // Reads the set's marker; a marker that is missing, unreadable or names no season is a
     // problem.
-    Inspected inspect(const Path& name) {
-        Inspected set{{shown(name), readSetMarker(files_, directory_ + name)}};
-        const MarkerReading& marker = set.state.marker;
+    SetState inspect(const Path& name) {
+        SetState set{shown(name), readSetMarker(files_, directory_ + name)};
+        const MarkerReading& marker = set.marker;
         StateProblem problem{
-            .folder = set.state.folder, .marker = shown(markerPathIn(name)), .value = marker.value};
+            .folder = set.folder, .marker = shown(markerPathIn(name)), .value = marker.value};
         switch (marker.kind) {
             case MarkerReading::Kind::Season:
                 return set;
@@ -89,7 +83,6 @@ class Inspection {
                 break;
         }
         problems.push_back(std::move(problem));
-        set.reported = true;
         return set;
     }
 
@@ -128,8 +121,8 @@ FolderState inspectFolder(FileSystem& files, const Path& programDirectory,
     }
     Inspection inspection(files, programDirectory);
     std::vector<Path> names = files.listFolder(programDirectory);
-    std::erase_if(names,
-                  [&](const Path& name) { return !mayNameASet(name, files.namesIgnoreCase()); });
+    const bool ignoreCase = files.namesIgnoreCase();
+    std::erase_if(names, [&](const Path& name) { return !mayNameASet(name, ignoreCase); });
     std::sort(names.begin(), names.end());
 
     // The folders that hold each season's set: the marker's season, or the name's when the
@@ -145,28 +138,26 @@ FolderState inspectFolder(FileSystem& files, const Path& programDirectory,
         inspection.problems.push_back(
             {.kind = StateProblem::Kind::ActiveIsNotAFolder, .folder = inspection.shown(*active)});
     } else {
-        const Inspected set = inspection.inspect(*active);
-        if (set.state.marker.season != nullptr) {
-            holders[rowOf(*set.state.marker.season)].push_back(set.state.folder);
-        }
+        state.active = inspection.inspect(*active);
         state.hasActive = true;
-        state.active = set.state;
+        if (state.active.marker.season != nullptr) {
+            holders[rowOf(*state.active.marker.season)].push_back(state.active.folder);
+        }
     }
 
-    std::vector<Inspected> parked;
-    std::vector<Inspected> unreachable;
+    // Every name left starts with "textures".
+    std::vector<SetState> unreachable;
     for (const Path& name : names) {
-        const std::string shown = inspection.shown(name);
-        if (!inspection.startsWith(shown, kActiveFolder) ||
-            (active != names.end() && name == *active) || !inspection.isDirectory(name)) {
+        if ((active != names.end() && name == *active) || !inspection.isDirectory(name)) {
             continue;
         }
+        const std::string shown = inspection.shown(name);
         const Season* named = inspection.startsWith(shown, kParkedPrefix)
                                   ? inspection.seasonNamed(withoutCollisionNumber(
                                         std::string_view(shown).substr(kParkedPrefix.size())))
                                   : nullptr;
-        Inspected set = inspection.inspect(name);
-        const Season* marked = set.state.marker.season;
+        SetState set = inspection.inspect(name);
+        const Season* marked = set.marker.season;
         if (named == nullptr) {
             // No option reaches it: "textures (2)", "textures_stare".
             unreachable.push_back(std::move(set));
@@ -174,41 +165,39 @@ FolderState inspectFolder(FileSystem& files, const Path& programDirectory,
         }
         const Season* held = marked != nullptr ? marked : named;
         holders[rowOf(*held)].push_back(shown);
-        state.parked.push_back(set.state);
-        parked.push_back(std::move(set));
+        state.parked.push_back(std::move(set));
     }
 
     // A parked set can only be chosen under its marker's season, by its folder's plain name.
-    for (const Inspected& set : parked) {
-        const Season* season = set.state.marker.season;
+    for (const SetState& set : state.parked) {
+        const Season* season = set.marker.season;
         if (season == nullptr) {
             continue;
         }
         const std::string expected = std::string(kParkedPrefix) + std::string(season->key);
-        if (inspection.sameName(set.state.folder, expected)) {
+        if (inspection.sameName(set.folder, expected)) {
             continue;
         }
-        const std::string_view key =
-            std::string_view(set.state.folder).substr(kParkedPrefix.size());
+        const std::string_view key = std::string_view(set.folder).substr(kParkedPrefix.size());
         // A numbered copy beside another set of its season is the next problem's.
         if (inspection.seasonNamed(withoutCollisionNumber(key)) == season &&
             holders[rowOf(*season)].size() > 1) {
             continue;
         }
         inspection.problems.push_back({.kind = StateProblem::Kind::WrongFolderName,
-                                       .folder = set.state.folder,
+                                       .folder = set.folder,
                                        .season = std::string(season->key),
                                        .expected = expected});
     }
 
-    for (const Inspected& set : unreachable) {
-        StateProblem problem{.kind = StateProblem::Kind::Unreachable, .folder = set.state.folder};
-        if (const Season* season = set.state.marker.season) {
+    for (SetState& set : unreachable) {
+        StateProblem problem{.kind = StateProblem::Kind::Unreachable, .folder = set.folder};
+        if (const Season* season = set.marker.season) {
             problem.season = season->key;
             problem.expected = std::string(kParkedPrefix) + std::string(season->key);
         }
         inspection.problems.push_back(std::move(problem));
-        state.parked.push_back(set.state);
+        state.parked.push_back(std::move(set));
     }
 
     for (std::size_t row = 0; row < kSeasons.size(); ++row) {
@@ -227,11 +216,9 @@ std::vector<const Season*> seasonsWithASet(const FolderState& state, bool ignore
     std::vector<const Season*> seasons;
     for (const Season& season : kSeasons) {
         const std::string folder = std::string(kParkedPrefix) + std::string(season.key);
-        const bool parked =
-            std::any_of(state.parked.begin(), state.parked.end(), [&](const SetState& set) {
-                return ignoreCase ? asciiEqualIgnoringCase(set.folder, folder)
-                                  : set.folder == folder;
-            });
+        const bool parked = std::any_of(
+            state.parked.begin(), state.parked.end(),
+            [&](const SetState& set) { return sameName(set.folder, folder, ignoreCase); });
         const bool active = state.hasActive && state.active.marker.season == &season;
         if (parked || active) {
             seasons.push_back(&season);

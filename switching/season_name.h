@@ -43,6 +43,8 @@ std::string printableValue(std::string_view value);
 // At most maxCharacters characters of UTF-8 text, with "…" in place of the rest.
 std::string shortenedText(std::string_view utf8, std::size_t maxCharacters);
 
-bool asciiEqualIgnoringCase(std::string_view a, std::string_view b);
+// Whether two names are one as the file system compares them: byte for byte, or, where it
+// ignores case, with ASCII letters in either case.
+bool sameName(std::string_view a, std::string_view b, bool ignoreCase);
 
 }  // namespace switching

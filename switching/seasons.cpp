@@ -13,7 +13,7 @@ switching::Path activeMarkerPath() {
 
 const Season* seasonOfKey(std::string_view value, bool ignoreCase) {
     for (const Season& season : kSeasons) {
-        if (ignoreCase ? asciiEqualIgnoringCase(season.key, value) : season.key == value) {
+        if (sameName(season.key, value, ignoreCase)) {
             return &season;
         }
     }

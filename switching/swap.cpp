@@ -244,10 +244,7 @@ SwapResult swapSets(Swap& swap) {
                      .value = shownValue(files, marker)});
     }
     const std::string& currentKey = marker.text;
-    const bool sameSeason = files.namesIgnoreCase()
-                                ? asciiEqualIgnoringCase(currentKey, request.chosenKey)
-                                : currentKey == request.chosenKey;
-    if (sameSeason) {
+    if (sameName(currentKey, request.chosenKey, files.namesIgnoreCase())) {
         SwapResult result;
         result.outcome = SwapResult::Outcome::AlreadyActive;
         return result;
