@@ -98,48 +98,44 @@ else()
   target_link_options(zmien PRIVATE -mconsole ${zmieniacz_hardening})
 endif()
 
-# The file layer checked against a real file system and shell; the Linux tree runs it under Wine
-# (tests/windows_binary).
+# The tests' Windows tools: the Linux tree runs them under Wine (tests/windows_binary, tests/e2e,
+# tests/console).
 if(BUILD_TESTING)
-  # Test helpers run under Wine beside the programs: one reads and answers the console of
-  # zmien.exe in a console of its own (tests/console), one reads the buttons of the window's
-  # questions (tests/e2e).
-  foreach(probe console_probe dialog_probe)
-    if(probe STREQUAL "console_probe")
-      add_executable(${probe} tests/console/${probe}.cpp)
+  # A test tool run under Wine beside the programs, linked as they are, never shipped.
+  function(zmieniacz_windows_test_tool target)
+    target_compile_definitions(${target} PRIVATE ${zmieniacz_windows_definitions})
+    zmieniacz_warnings(${target})
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+    if(MSVC)
+      set_property(TARGET ${target} PROPERTY
+        MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
     else()
-      add_executable(${probe} tests/e2e/${probe}.cpp)
+      target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
     endif()
-    target_compile_definitions(${probe} PRIVATE ${zmieniacz_windows_definitions})
-    zmieniacz_warnings(${probe})
-    set_target_properties(${probe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  endfunction()
+
+  # One reads and answers the console of zmien.exe in a console of its own (tests/console), one
+  # reads the buttons of the window's questions (tests/e2e); both start at wmain.
+  foreach(source tests/console/console_probe.cpp tests/e2e/dialog_probe.cpp)
+    get_filename_component(probe ${source} NAME_WE)
+    add_executable(${probe} ${source})
+    zmieniacz_windows_test_tool(${probe})
     if(NOT MSVC)
-      target_link_options(${probe} PRIVATE -municode -static -static-libgcc -static-libstdc++)
+      target_link_options(${probe} PRIVATE -municode)
     endif()
   endforeach()
 
   add_executable(files_win32_check tests/windows_binary/files_win32_check.cpp)
   target_link_libraries(files_win32_check PRIVATE zmieniacz_files)
+  zmieniacz_windows_test_tool(files_win32_check)
   # The DLL-search fallback of a Windows 7 without KB2533623, in a process of its own.
   add_executable(dll_search_check tests/windows_binary/dll_search_check.cpp)
   target_link_libraries(dll_search_check PRIVATE zmieniacz_dll_search)
-  foreach(check files_win32_check dll_search_check)
-    target_compile_definitions(${check} PRIVATE ${zmieniacz_windows_definitions})
-    zmieniacz_warnings(${check})
-    set_target_properties(${check} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-    if(MSVC)
-      set_property(TARGET ${check} PROPERTY
-        MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
-    else()
-      target_link_options(${check} PRIVATE -static -static-libgcc -static-libstdc++)
-    endif()
-  endforeach()
+  zmieniacz_windows_test_tool(dll_search_check)
 
   # The form with a given status text, or the message box of a folder's state, to compare the
-  # real window with (tests/e2e/status_sample.cpp); never shipped.
+  # real window with (tests/e2e/status_sample.cpp).
   add_executable(status_sample WIN32 tests/e2e/status_sample.cpp)
   target_link_libraries(status_sample PRIVATE zmieniacz_window zmieniacz_files zmieniacz_ui)
-  zmieniacz_warnings(status_sample)
-  set_target_properties(status_sample PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-  target_link_options(status_sample PRIVATE -static -static-libgcc -static-libstdc++)
+  zmieniacz_windows_test_tool(status_sample)
 endif()
