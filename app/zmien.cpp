@@ -1,5 +1,6 @@
 // zmien: the console program. Switches the texture set from a shortcut or a batch file.
 #include "app/zmien_command.h"
+#include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/files.h"
 

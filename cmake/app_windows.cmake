@@ -63,7 +63,7 @@ endforeach()
 
 # zmien.exe: the console program beside it, with its own manifest and version resource.
 add_executable(zmien app/zmien.cpp app/windows/zmien.rc)
-target_link_libraries(zmien PRIVATE zmien_command)
+target_link_libraries(zmien PRIVATE zmien_command zmieniacz_command_line)
 zmieniacz_warnings(zmien)
 set_target_properties(zmien PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 

@@ -1,13 +1,9 @@
-// The console as a command-line program sees it: its arguments, its two output streams, its
-// window and the local date.
+// The console as a command-line program sees it: its two output streams, its window and the
+// local date. Its arguments: platform/command_line.h.
 #pragma once
 
 #include <chrono>
 #include <string_view>
-#include <vector>
-
-#include "platform/command_line.h"
-#include "platform/files.h"
 
 namespace platform {
 
