@@ -1,7 +1,7 @@
 #include "app/program_folder.h"
 
 #include "switching/seasons.h"
-#include "switching/texts.h"
+#include "texts/texts.h"
 
 namespace program_folder {
 

@@ -11,7 +11,7 @@
 #include "switching/folder_state.h"
 #include "switching/seasons.h"
 #include "switching/swap.h"
-#include "switching/texts.h"
+#include "texts/texts.h"
 
 namespace zmien {
 namespace {

@@ -1,7 +1,7 @@
 #include "app/zmien_texts.h"
 
 #include "switching/seasons.h"
-#include "switching/texts.h"
+#include "texts/texts.h"
 
 namespace zmien {
 namespace {

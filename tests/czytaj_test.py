@@ -20,7 +20,7 @@ import sys
 from pathlib import Path
 
 SOURCES = [
-    "switching/texts.cpp", "switching/notice.cpp", "switching/seasons.h", "window/texts.cpp",
+    "texts/texts.cpp", "switching/seasons.h", "window/texts.cpp",
     "window/texts.h", "window/form.cpp", "window/layout.cpp", "app/zmien_texts.cpp",
     "app/zmien_command.cpp", "app/zmien.cpp", "app/window_start.cpp", "app/program_folder.cpp",
     "platform/ui_win32.cpp", "platform/ui_fltk.cpp",

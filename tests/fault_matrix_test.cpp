@@ -8,7 +8,6 @@
 #include <string>
 
 #include "platform/files.h"
-#include "switching/notice.h"
 #include "switching/swap.h"
 #include "tests/support/headless_ui.h"
 #include "tests/support/host_folder.h"
@@ -16,6 +15,7 @@
 #include "tests/support/test_file_system.h"
 #include "window/form.h"
 #include "window/layout.h"
+#include "window/texts.h"
 
 namespace {
 
@@ -423,7 +423,7 @@ TEST_P(FaultMatrix, LeavesEverySetFindableAndSaysWhatHappened) {
     ASSERT_EQ(application.messages.size(), 1u);
     const testing_ui::Message& shown = application.messages[0];
     if (cell.message.empty()) {
-        EXPECT_EQ(shown.text, switching::completionNotice());
+        EXPECT_EQ(shown.text, window::completionNotice());
         EXPECT_EQ(shown.caption, "Komunikat");
         EXPECT_EQ(shown.icon, platform::MessageIcon::Information);
         EXPECT_TRUE(window().closed());
@@ -491,7 +491,7 @@ TEST_P(InterruptedSwap, NextStartBringsBackAnActiveSet) {
     ASSERT_EQ(application.questions.size(), 1u);
     EXPECT_TRUE(application.questions[0].yesIsDefault);
     ASSERT_EQ(application.messages.size(), 1u);
-    EXPECT_EQ(application.messages[0].text, switching::completionNotice());
+    EXPECT_EQ(application.messages[0].text, window::completionNotice());
     EXPECT_EQ(host.tree(), GetParam().after);
 }
 

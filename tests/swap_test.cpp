@@ -6,13 +6,13 @@
 #include <string>
 
 #include "switching/marker.h"
-#include "switching/notice.h"
 #include "tests/support/headless_ui.h"
 #include "tests/support/host_folder.h"
 #include "tests/support/sample_sets.h"
 #include "tests/support/test_file_system.h"
 #include "window/form.h"
 #include "window/layout.h"
+#include "window/texts.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ class Swap : public testing::Test {
     void expectNotice() {
         ASSERT_EQ(application.messages.size(), 1u);
         EXPECT_EQ(application.messages[0].caption, "Komunikat");
-        EXPECT_EQ(application.messages[0].text, switching::completionNotice());
+        EXPECT_EQ(application.messages[0].text, window::completionNotice());
         EXPECT_EQ(application.messages[0].icon, platform::MessageIcon::Information);
         EXPECT_TRUE(window().closed());
     }
@@ -546,7 +546,7 @@ TEST_F(Swap, SecondSwapInTheSameFolderIsRefusedWhileTheFirstRuns) {
     otherApplication.messages.clear();
     otherApplication.mainForm->click(window::Button1);
     ASSERT_EQ(otherApplication.messages.size(), 1u);
-    EXPECT_EQ(otherApplication.messages[0].text, switching::completionNotice());
+    EXPECT_EQ(otherApplication.messages[0].text, window::completionNotice());
     EXPECT_EQ(host.tree().at("textures"), kAutumn);
     EXPECT_EQ(host.tree().at("textures_lato"), kSummer);
 }

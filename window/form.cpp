@@ -5,10 +5,9 @@
 #include <utility>
 
 #include "switching/folder_state.h"
-#include "switching/notice.h"
 #include "switching/seasons.h"
 #include "switching/swap.h"
-#include "switching/texts.h"
+#include "texts/texts.h"
 #include "window/layout.h"
 #include "window/texts.h"
 
@@ -126,7 +125,7 @@ void TForm1::Zamieniaj() {
     if (result.outcome == Outcome::Refused || result.outcome == Outcome::Failed) {
         throw std::runtime_error(window::swapMessage(result));
     }
-    application_.showMessage(switching::completionNotice(), switching::kNoticeCaption,
+    application_.showMessage(window::completionNotice(), window::kNoticeCaption,
                              platform::MessageIcon::Information);
     closed_ = true;
     form_->close();

@@ -1,7 +1,7 @@
 #include "window/layout.h"
 
 #include "build_settings.h"
-#include "switching/notice.h"
+#include "window/texts.h"
 
 namespace window {
 namespace {
@@ -16,7 +16,7 @@ constexpr int kRowPitch = 16;
 constexpr int kButtonTop = 176 + kRowPitch;
 
 // The labels size themselves to their text; these widths are the design-time ones.
-const std::string kCredit = "2026 " + std::string(switching::kMakers);
+const std::string kCredit = "2026 " + std::string(kMakers);
 
 }  // namespace
 

@@ -5,8 +5,9 @@
 #include <cerrno>
 #include <optional>
 
+#include "build_settings.h"
 #include "switching/seasons.h"
-#include "switching/texts.h"
+#include "texts/texts.h"
 
 namespace window {
 namespace {
@@ -59,6 +60,17 @@ std::string problemCount(std::size_t count) {
 const std::string kActive(switching::kActiveFolder);
 
 }  // namespace
+
+std::string completionNotice() {
+    std::string text =
+        "Wykonano. Gdy pojawil sie jakis blad, np. Error 113, napisz o tym na forum. Dziekuje.";
+    text += " Autorzy: ";
+    text += kMakers;
+    text += ", forum: ";
+    text += build_settings::kForumAddress;
+    text += " (v201206)";
+    return text;
+}
 
 bool holdsNoSets(const FolderState& state) {
     return !state.switchRunning && !state.hasActive && state.parked.empty() &&

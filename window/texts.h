@@ -1,5 +1,5 @@
-// The window's words for the switching core's data: its failure report, its questions, the
-// status row and the list behind it.
+// The window's words: the completion notice, its failure report, its questions, the status row
+// and the list behind it.
 #pragma once
 
 #include <string>
@@ -9,6 +9,11 @@
 #include "switching/swap.h"
 
 namespace window {
+
+// The completion notice shown after a swap, and its caption.
+inline constexpr std::string_view kNoticeCaption = "Komunikat";
+inline constexpr std::string_view kMakers = "twórcy Zmieniacza";
+std::string completionNotice();
 
 // How the window's user tries again once the host has let go of its files.
 inline constexpr std::string_view kRetryAdvice = "naciśnij „Działaj” ponownie";

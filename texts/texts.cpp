@@ -1,4 +1,4 @@
-#include "switching/texts.h"
+#include "texts/texts.h"
 
 #include "switching/seasons.h"
 
