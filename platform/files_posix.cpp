@@ -32,16 +32,33 @@ using switching::RenameResult;
     throw FileError(operation, path, {error, std::generic_category()}, std::strerror(error));
 }
 
+// An open descriptor, closed by the destructor: owned from the moment open returns, so that no
+// later failure (an allocation, a refusal) leaves it open.
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    ~Descriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor& operator=(Descriptor&&) = delete;
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
 class PosixInputFile final : public InputFile {
   public:
-    PosixInputFile(int fd, Path path) : fd_(fd), path_(std::move(path)) {}
-    ~PosixInputFile() override { ::close(fd_); }
-    PosixInputFile(const PosixInputFile&) = delete;
-    PosixInputFile& operator=(const PosixInputFile&) = delete;
+    PosixInputFile(Descriptor fd, Path path) : fd_(std::move(fd)), path_(std::move(path)) {}
 
     std::size_t read(char* buffer, std::size_t size) override {
         for (;;) {
-            ssize_t got = ::read(fd_, buffer, size);
+            ssize_t got = ::read(fd_.get(), buffer, size);
             if (got >= 0) {
                 return static_cast<std::size_t>(got);
             }
@@ -53,14 +70,18 @@ class PosixInputFile final : public InputFile {
     }
 
   private:
-    int fd_;
+    Descriptor fd_;
     Path path_;
 };
 
 class Directory {
   public:
     explicit Directory(DIR* directory) : directory_(directory) {}
-    ~Directory() { ::closedir(directory_); }
+    ~Directory() {
+        if (directory_ != nullptr) {
+            ::closedir(directory_);
+        }
+    }
     Directory(const Directory&) = delete;
     Directory& operator=(const Directory&) = delete;
     DIR* get() const { return directory_; }
@@ -69,15 +90,59 @@ class Directory {
     DIR* directory_;
 };
 
+// The folder's lock is two kinds of lock on the folder itself, so that no file is written in
+// it. Switches exclude each other with flock, whose locks belong to the open descriptor (two
+// switches conflict even within one process) and go with the process however it ends. Looks
+// and switches see each other through open-file-description read locks, which never conflict
+// with each other but can be seen from another descriptor: a look marks byte 0 and a switch
+// byte 1. Each marks itself first and then looks for the other's mark, so of a look and a
+// switch starting together at least one sees the other: the look steps back, or the switch
+// waits for it. Linux keeps flock and these locks apart.
+constexpr off_t kLookMark = 0;
+constexpr off_t kSwitchMark = 1;
+
+struct flock markRange(short type, off_t mark) {
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = mark;
+    range.l_len = 1;
+    return range;
+}
+
+void setMark(const Descriptor& folder, off_t mark, const Path& directory) {
+    struct flock range = markRange(F_RDLCK, mark);
+    while (::fcntl(folder.get(), F_OFD_SETLK, &range) != 0) {
+        const int error = errno;
+        if (error != EINTR) {
+            fail(FileOperation::LockFolder, directory, error);
+        }
+    }
+}
+
+// Whether another descriptor holds the mark.
+bool markedElsewhere(const Descriptor& folder, off_t mark, const Path& directory) {
+    struct flock range = markRange(F_WRLCK, mark);
+    if (::fcntl(folder.get(), F_OFD_GETLK, &range) != 0) {
+        fail(FileOperation::LockFolder, directory, errno);
+    }
+    return range.l_type != F_UNLCK;
+}
+
 class PosixFolderLock final : public FolderLock {
   public:
-    explicit PosixFolderLock(int fd) : fd_(fd) {}
-    ~PosixFolderLock() override { ::close(fd_); }  // closing the descriptor releases the lock
-    PosixFolderLock(const PosixFolderLock&) = delete;
-    PosixFolderLock& operator=(const PosixFolderLock&) = delete;
+    PosixFolderLock(Descriptor folder, Path directory, switching::FolderUse use)
+        : folder_(std::move(folder)), directory_(std::move(directory)), use_(use) {}
+
+    bool looksRunning() override {
+        return use_ == switching::FolderUse::Switch &&
+               markedElsewhere(folder_, kLookMark, directory_);
+    }
 
   private:
-    int fd_;
+    Descriptor folder_;  // closing it releases every lock taken through it
+    Path directory_;
+    switching::FolderUse use_;
 };
 
 class PosixFileSystem final : public FileSystem {
@@ -107,11 +172,10 @@ class PosixFileSystem final : public FileSystem {
     }
 
     std::vector<Path> listFolder(const Path& directory) override {
-        DIR* opened = ::opendir(directory.c_str());
-        if (opened == nullptr) {
+        const Directory folder(::opendir(directory.c_str()));
+        if (folder.get() == nullptr) {
             fail(FileOperation::ListFolder, directory, errno);
         }
-        const Directory folder(opened);
         std::vector<Path> names;
         for (;;) {
             // readdir reports an error only through errno.
@@ -138,18 +202,17 @@ class PosixFileSystem final : public FileSystem {
         }
         // Non-blocking, and checked again on the descriptor: a pipe put in the file's place
         // after the check above must not block either.
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        if (fd < 0) {
+        Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+        if (fd.get() < 0) {
             fail(FileOperation::ReadMarker, path, errno);
         }
-        auto file = std::make_unique<PosixInputFile>(fd, path);
-        if (::fstat(fd, &info) != 0) {
+        if (::fstat(fd.get(), &info) != 0) {
             fail(FileOperation::ReadMarker, path, errno);
         }
         if (!S_ISREG(info.st_mode)) {
             throw switching::notARegularFile(path);
         }
-        return file;
+        return std::make_unique<PosixInputFile>(std::move(fd), path);
     }
 
     RenameResult renameFolder(const Path& from, const Path& to, NativeWindow) override {
@@ -177,24 +240,30 @@ class PosixFileSystem final : public FileSystem {
 
     std::size_t longestRenamePath() const override { return PATH_MAX - 1; }
 
-    std::unique_ptr<FolderLock> lockFolder(const Path& directory) override {
-        const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) {
+    std::unique_ptr<FolderLock> lockFolder(const Path& directory,
+                                           switching::FolderUse use) override {
+        Descriptor folder(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folder.get() < 0) {
             fail(FileOperation::LockFolder, directory, errno);
         }
-        auto lock = std::make_unique<PosixFolderLock>(fd);
-        // flock, not fcntl: its locks belong to the open descriptor, so two swaps conflict even
-        // within one process, and the lock goes with the process however it ends.
-        while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const int error = errno;
-            if (error == EWOULDBLOCK) {
+        if (use == switching::FolderUse::Look) {
+            setMark(folder, kLookMark, directory);
+            if (markedElsewhere(folder, kSwitchMark, directory)) {
                 return nullptr;
             }
-            if (error != EINTR) {
-                fail(FileOperation::LockFolder, directory, error);
+        } else {
+            while (::flock(folder.get(), LOCK_EX | LOCK_NB) != 0) {
+                const int error = errno;
+                if (error == EWOULDBLOCK) {
+                    return nullptr;
+                }
+                if (error != EINTR) {
+                    fail(FileOperation::LockFolder, directory, error);
+                }
             }
+            setMark(folder, kSwitchMark, directory);
         }
-        return lock;
+        return std::make_unique<PosixFolderLock>(std::move(folder), directory, use);
     }
 
     Path fromMarkerBytes(std::string_view bytes) override { return Path(bytes); }

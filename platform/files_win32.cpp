@@ -152,14 +152,39 @@ class Win32InputFile final : public InputFile {
     Path path_;
 };
 
-// A named mutex exists as long as one process holds a handle to it, so its existence is the
-// lock: a second CreateMutexW, in this process or another, finds it.
+// The folder's lock is made of named mutexes used only for their existence: a named object
+// exists as long as some process holds a handle to it, and goes with the last one however that
+// process ends. Ownership is not used: it belongs to a thread, and a lock may be released on
+// another one. Windows has no shared mode for a mutex, and a lock file would be a file written
+// into the host's folder, so looks and switches mark themselves with two names:
+// - a switch creates the folder's name; finding it there means another switch holds the folder;
+// - a look opens (or creates) the folder's name with "-looks" appended, which any number of
+//   looks share.
+// Each marks itself first and then looks for the other's mark, so of a look and a switch
+// starting together at least one sees the other: the look steps back, or the switch waits for
+// it.
 class Win32FolderLock final : public FolderLock {
   public:
-    explicit Win32FolderLock(Handle mutex) : mutex_(std::move(mutex)) {}
+    Win32FolderLock(Handle mark, std::wstring looksName)
+        : mark_(std::move(mark)), looksName_(std::move(looksName)) {}
+
+    bool looksRunning() override { return !looksName_.empty() && nameTaken(looksName_); }
+
+    // Whether a named object of that name exists now. Opening it holds it for a moment only,
+    // and only when it was there anyway.
+    static bool nameTaken(const std::wstring& name) {
+        const HANDLE opened = OpenMutexW(SYNCHRONIZE, FALSE, name.c_str());
+        if (opened != nullptr) {
+            CloseHandle(opened);
+            return true;
+        }
+        // Anything but "not found" (access denied, another type) means there is something.
+        return GetLastError() != ERROR_FILE_NOT_FOUND;
+    }
 
   private:
-    Handle mutex_;
+    Handle mark_;
+    std::wstring looksName_;  // a switch's: the looks' name; empty for a look
 };
 
 void appendHex(std::wstring& text, std::uint32_t value) {
@@ -168,7 +193,7 @@ void appendHex(std::wstring& text, std::uint32_t value) {
     }
 }
 
-// The mutex name for a folder: its volume's serial number and its file index name the folder
+// The lock's name for a folder: its volume's serial number and its file index name the folder
 // itself, so every spelling of it (another case, the short 8.3 name, a trailing separator, a
 // junction) gives the same name. A folder that cannot be opened cannot be locked.
 std::wstring lockName(const Path& directory) {
@@ -324,18 +349,27 @@ class Win32FileSystem final : public FileSystem {
     // The shell's file operation takes no path of MAX_PATH characters or more.
     std::size_t longestRenamePath() const override { return MAX_PATH - 1; }
 
-    std::unique_ptr<FolderLock> lockFolder(const Path& directory) override {
-        const std::wstring name = lockName(directory);
-        const HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+    std::unique_ptr<FolderLock> lockFolder(const Path& directory,
+                                           switching::FolderUse use) override {
+        const std::wstring switchName = lockName(directory);
+        const std::wstring looksName = switchName + L"-looks";
+        const bool look = use == switching::FolderUse::Look;
+        const HANDLE mutex = CreateMutexW(nullptr, FALSE, (look ? looksName : switchName).c_str());
         const DWORD error = GetLastError();
         if (mutex == nullptr) {
             fail(FileOperation::LockFolder, directory, error);
         }
-        Handle handle(mutex);
+        Handle mark(mutex);
+        if (look) {
+            if (Win32FolderLock::nameTaken(switchName)) {
+                return nullptr;
+            }
+            return std::make_unique<Win32FolderLock>(std::move(mark), std::wstring());
+        }
         if (error == ERROR_ALREADY_EXISTS) {
             return nullptr;
         }
-        return std::make_unique<Win32FolderLock>(std::move(handle));
+        return std::make_unique<Win32FolderLock>(std::move(mark), looksName);
     }
 
     // An embedded NUL reaches the name check instead of cutting the name short.

@@ -1,5 +1,7 @@
 #include "switching/file_system.h"
 
+#include <thread>
+
 namespace switching {
 namespace {
 
@@ -74,6 +76,21 @@ Path fileNameOf(const Path& path) {
 
 Path asciiPath(std::string_view ascii) {
     return Path(ascii.begin(), ascii.end());
+}
+
+bool waitUntil(const std::function<bool()>& ready, std::chrono::milliseconds patience) {
+    // Short enough that a switch hardly notices the looks it waits out.
+    constexpr std::chrono::milliseconds kPoll{5};
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        if (ready()) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(kPoll);
+    }
 }
 
 }  // namespace switching

@@ -2,8 +2,10 @@
 // this interface; the platform implements it.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -92,11 +94,17 @@ class InputFile {
     virtual std::size_t read(char* buffer, std::size_t size) = 0;
 };
 
-// Held while one swap or one look at the folder works in a program directory; released by the
-// destructor.
+// Who works in a program directory: looks only read it and share it, a switch renames in it and
+// needs it alone.
+enum class FolderUse { Look, Switch };
+
+// Held while one switch or one look works in a program directory; released by the destructor.
 class FolderLock {
   public:
     virtual ~FolderLock() = default;
+    // A switch's lock keeps new looks out from the start; this says whether looks that began
+    // before it are still reading. Always false for a look's lock.
+    virtual bool looksRunning() = 0;
 };
 
 class FileSystem {
@@ -118,9 +126,11 @@ class FileSystem {
     virtual RenameResult renameFolder(const Path& from, const Path& to, NativeWindow owner) = 0;
     // The longest full path renameFolder accepts, in PathChar units.
     virtual std::size_t longestRenamePath() const = 0;
-    // The exclusive lock of a program directory, or null while another holder has it.
-    // Throws FileError when the directory cannot be locked at all.
-    virtual std::unique_ptr<FolderLock> lockFolder(const Path& directory) = 0;
+    // The lock of a program directory for one use, without waiting: a look's is null while a
+    // switch holds the folder, a switch's only while another switch does (see looksRunning).
+    // Every spelling of the folder finds the same lock. Throws FileError when the directory
+    // cannot be locked at all.
+    virtual std::unique_ptr<FolderLock> lockFolder(const Path& directory, FolderUse use) = 0;
 
     // Marker bytes (the system's 8-bit code page) as a path component.
     virtual Path fromMarkerBytes(std::string_view bytes) = 0;
@@ -138,6 +148,10 @@ Path fileNameOf(const Path& path);
 
 // ASCII text as a path; the names the tool uses itself are all ASCII.
 Path asciiPath(std::string_view ascii);
+
+// Asks ready() until it says yes or patience has passed (asking at least once); whether it did.
+// The waits on the folder's lock: its holders release it without telling anyone.
+bool waitUntil(const std::function<bool()>& ready, std::chrono::milliseconds patience);
 
 }  // namespace switching
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <thread>
 
 #include "switching/season_name.h"
 #include "switching/seasons.h"
@@ -94,27 +93,18 @@ class Inspection {
     bool ignoreCase_;
 };
 
-std::unique_ptr<FolderLock> waitForLock(FileSystem& files, const Path& directory,
-                                        std::chrono::milliseconds patience) {
-    constexpr std::chrono::milliseconds kPoll{20};
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    for (;;) {
-        if (auto lock = files.lockFolder(directory)) {
-            return lock;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return nullptr;
-        }
-        std::this_thread::sleep_for(kPoll);
-    }
-}
-
 }  // namespace
 
 FolderState inspectFolder(FileSystem& files, const Path& programDirectory,
                           std::chrono::milliseconds patience) {
     FolderState state;
-    const auto lock = waitForLock(files, programDirectory, patience);
+    std::unique_ptr<FolderLock> lock;
+    waitUntil(
+        [&] {
+            lock = files.lockFolder(programDirectory, FolderUse::Look);
+            return lock != nullptr;
+        },
+        patience);
     if (!lock) {
         state.switchRunning = true;
         return state;

@@ -312,9 +312,13 @@ SwapResult switchSeason(FileSystem& files, const SwapRequest& request) {
     try {
         // Held from the marker read to the last rename: a second swap in the same folder would
         // read a marker the first one is about to move, or find its folders gone halfway.
+        // Only another swap turns this one away; looks already reading are waited for.
         std::unique_ptr<FolderLock> lock;
         try {
-            lock = files.lockFolder(request.programDirectory);
+            lock = files.lockFolder(request.programDirectory, FolderUse::Switch);
+            if (lock && !waitUntil([&] { return !lock->looksRunning(); }, request.looksPatience)) {
+                swap.refuse({.kind = Refusal::Kind::LookNotEnding});
+            }
         } catch (const FileError& error) {
             swap.refuse({.kind = Refusal::Kind::LockFailed, .error = error});
         }

@@ -2,6 +2,7 @@
 // Every outcome, question, refusal and failure is data; the front ends put it into words.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -49,6 +50,7 @@ using ConfirmFunction = std::function<bool(const Confirmation& confirmation)>;
 struct Refusal {
     enum class Kind {
         AnotherSwapRunning,   // directory
+        LookNotEnding,        // directory: a look at the folder held it for all of looksPatience
         LockFailed,           // directory, error
         PathTooLong,          // directory, folder (the name), its path's length, longest
         NoActiveSet,          // directory, folder: the chosen folder, missing as well
@@ -123,15 +125,21 @@ struct SwapResult {
     std::optional<SwapFailure> failure{};
 };
 
+// How long a swap waits for looks at the folder that began before it. A look reads a few small
+// files, so only a stopped program holds the folder that long.
+inline constexpr std::chrono::milliseconds kLooksPatience{5000};
+
 struct SwapRequest {
     Path programDirectory{};  // ends with the separator
     std::string chosenKey{};
     RenameFunction rename{};
     // With no one to ask, nothing is renamed that needs asking.
     ConfirmFunction confirm{};
+    std::chrono::milliseconds looksPatience = kLooksPatience;
 };
 
-// Locks the program directory against a second swap, then swaps in the chosen season's set, or
+// Locks the program directory against a second swap and waits for the looks at it to end, then
+// swaps in the chosen season's set, or
 // makes it active when there is no active set. Every path is resolved against the program
 // directory. Afterwards every set lies under a name that matches its marker, or the failure
 // says where it lies.

@@ -231,7 +231,7 @@ TEST_F(FolderState, AFolderThatCannotBeOpenedIsTheLocksFailure) {
 // A swap holding the folder while the state is read: the look waits, then says a switch runs
 // rather than reporting the folders it is moving.
 TEST_F(FolderState, ARunningSwitchIsSaidNotListed) {
-    const auto held = files.lockFolder(host.programDirectory());
+    const auto held = files.lockFolder(host.programDirectory(), switching::FolderUse::Switch);
     ASSERT_TRUE(held);
     const switching::FolderState state =
         switching::inspectFolder(files, host.programDirectory(), std::chrono::milliseconds(50));
@@ -241,7 +241,7 @@ TEST_F(FolderState, ARunningSwitchIsSaidNotListed) {
 }
 
 TEST_F(FolderState, ASwitchThatEndsWithinThePatienceIsWaitedFor) {
-    auto held = files.lockFolder(host.programDirectory());
+    auto held = files.lockFolder(host.programDirectory(), switching::FolderUse::Switch);
     ASSERT_TRUE(held);
     std::thread release([&held] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -253,6 +253,100 @@ TEST_F(FolderState, ASwitchThatEndsWithinThePatienceIsWaitedFor) {
     EXPECT_FALSE(state.switchRunning);
     EXPECT_TRUE(state.hasActive);
     EXPECT_TRUE(state.problems.empty());
+}
+
+// A swap of the host's sets to key with no one to ask.
+switching::SwapResult swapTo(TestFileSystem& files, const HostFolder& host, const std::string& key,
+                             std::chrono::milliseconds looksPatience = switching::kLooksPatience) {
+    const switching::SwapRequest request{
+        .programDirectory = host.programDirectory(),
+        .chosenKey = key,
+        .rename = [&files](
+                      const switching::Path& from,
+                      const switching::Path& to) { return files.renameFolder(from, to, nullptr); },
+        .confirm = {},
+        .looksPatience = looksPatience,
+    };
+    return switching::switchSeason(files, request);
+}
+
+// Looks share the folder with each other, and a swap is not turned away by one: it waits for
+// the look to end, and only then renames.
+TEST_F(FolderState, ASwapWaitsForALookInsteadOfBeingRefused) {
+    auto look = files.lockFolder(host.programDirectory(), switching::FolderUse::Look);
+    ASSERT_TRUE(look);
+    EXPECT_TRUE(files.lockFolder(host.programDirectory(), switching::FolderUse::Look));
+    std::atomic<bool> released = false;
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        released = true;
+        look.reset();
+    });
+    TestFileSystem swapFiles{host.programDirectory()};
+    swapFiles.renameFault = [&](int, const switching::Path&, const switching::Path&) {
+        EXPECT_TRUE(released) << "a rename while a look was reading";
+        return std::optional<switching::RenameResult>();
+    };
+    const switching::SwapResult result = swapTo(swapFiles, host, "lato");
+    release.join();
+    EXPECT_EQ(result.outcome, switching::SwapResult::Outcome::Swapped);
+    EXPECT_EQ(host.tree().at("textures"), testing_host::kSummer);
+}
+
+// A look that never ends (a stopped program) holds a swap only so long; then the swap renames
+// nothing and says so, rather than say that another swap runs.
+TEST_F(FolderState, ALookThatDoesNotEndRefusesTheSwapAfterItsPatience) {
+    const auto look = files.lockFolder(host.programDirectory(), switching::FolderUse::Look);
+    ASSERT_TRUE(look);
+    const auto before = host.tree();
+    const switching::SwapResult result = swapTo(files, host, "lato", std::chrono::milliseconds(50));
+    ASSERT_EQ(result.outcome, switching::SwapResult::Outcome::Refused);
+    EXPECT_EQ(result.refusal->kind, switching::Refusal::Kind::LookNotEnding);
+    EXPECT_EQ(files.renames, 0);
+    EXPECT_EQ(host.tree(), before);
+}
+
+// Two threads keep looking at the folder through the real lock while a third swaps back and
+// forth, each swap starting while a look is reading: no swap is turned away, and no look sees
+// the sets half moved.
+TEST_F(FolderState, LooksRacingSwapsNeverRefuseOne) {
+    constexpr int kSwaps = 100;
+    std::atomic<bool> swapping = true;
+    std::atomic<int> reading = 0;
+    auto looker = [&] {
+        TestFileSystem lookFiles{host.programDirectory()};
+        // The listing comes under the look's lock; a look holds it a little longer there.
+        lookFiles.listFault = [&](const switching::Path&) {
+            ++reading;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            --reading;
+            return std::optional<std::error_code>();
+        };
+        while (swapping) {
+            const switching::FolderState state =
+                switching::inspectFolder(lookFiles, host.programDirectory());
+            EXPECT_TRUE(state.switchRunning || state.problems.empty());
+        }
+    };
+    std::thread first(looker), second(looker);
+    TestFileSystem swapFiles{host.programDirectory()};
+    std::vector<std::string> refused;
+    for (int swap = 0; swap < kSwaps; ++swap) {
+        while (reading == 0) {
+            std::this_thread::yield();
+        }
+        const switching::SwapResult result =
+            swapTo(swapFiles, host, swap % 2 == 0 ? "lato" : "zima");
+        if (result.outcome != switching::SwapResult::Outcome::Swapped) {
+            refused.push_back(std::to_string(swap) + ": outcome " +
+                              std::to_string(static_cast<int>(result.outcome)));
+        }
+    }
+    swapping = false;
+    first.join();
+    second.join();
+    EXPECT_TRUE(refused.empty()) << refused.size() << " of " << kSwaps
+                                 << " swaps refused, the first " << refused[0];
 }
 
 // A real swap of the sample host to summer in a thread of its own, each rename slowed, through

@@ -219,6 +219,11 @@ std::string refusal(const Refusal& refusal, std::string_view markerFailure) {
         case Refusal::Kind::AnotherSwapRunning:
             return "W katalogu " + refusal.directory +
                    " trwa już inna zmiana zestawu tekstur. Poczekaj, aż się skończy";
+        case Refusal::Kind::LookNotEnding:
+            return "Inny program od kilku sekund odczytuje stan zestawów tekstur w katalogu " +
+                   refusal.directory +
+                   ", więc niczego nie zmieniono. Zamknij go (albo poczekaj, aż skończy) i "
+                   "spróbuj ponownie";
         case Refusal::Kind::LockFailed:
             return fileError(*refusal.error, refusal.directory);
         case Refusal::Kind::PathTooLong: {

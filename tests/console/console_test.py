@@ -8,7 +8,6 @@ The Wine backend uses WINEPREFIX, or else the prefix given, booted on first use.
 
 import argparse
 import datetime
-import fcntl
 import os
 import shutil
 import subprocess
@@ -23,7 +22,8 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "scripts" / "lib"))
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
 import wine_loader  # noqa: E402
-from host_sets import ACTIVE, MARKER, SKIP, Skipped, marker_value, set_contents  # noqa: E402
+from host_sets import (ACTIVE, MARKER, SKIP, Skipped, hold_switch_lock, marker_value,  # noqa: E402
+                       set_contents)
 
 
 
@@ -94,7 +94,7 @@ class Case:
     program_in_host: bool = True
     cwd: str = "elsewhere"  # relative to the temporary folder
     backends: tuple[str, ...] = tuple(BACKENDS)
-    hold_lock: bool = False  # hold the swap's lock (flock) on the host folder meanwhile
+    hold_lock: bool = False  # hold the host folder as a running swap does meanwhile
     # Wine only: the lines of a batch file written into the host folder and run through
     # "cmd /c" instead of the program; {zmien} is the program's full path. Its exit code is the
     # program's.
@@ -396,8 +396,7 @@ def run_case(case: Case, backend: Backend, program: Path, sample: Path, version:
         case.arrange(host)
         before = host.sets()
         if case.hold_lock:
-            lock = os.open(host.root, os.O_RDONLY | os.O_DIRECTORY)
-            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            lock = hold_switch_lock(host.root)
         values = {"host": backend.shown(host.root),
                   "dir": backend.shown(host.root) + backend.separator,
                   "sep": backend.separator, "version": version,

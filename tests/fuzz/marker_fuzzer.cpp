@@ -78,6 +78,12 @@ bool referenceUsable(std::string_view value) {
     return value.empty() || (value.back() != ' ' && value.back() != '.');
 }
 
+// No one else works in the folder.
+class FreeLock final : public switching::FolderLock {
+  public:
+    bool looksRunning() override { return false; }
+};
+
 // Serves one byte string as the only file, in reads of varying sizes taken from the bytes.
 class BytesFileSystem final : public switching::FileSystem {
   public:
@@ -95,8 +101,9 @@ class BytesFileSystem final : public switching::FileSystem {
         return {};
     }
     std::size_t longestRenamePath() const override { return 4095; }
-    std::unique_ptr<switching::FolderLock> lockFolder(const switching::Path&) override {
-        return std::make_unique<switching::FolderLock>();
+    std::unique_ptr<switching::FolderLock> lockFolder(const switching::Path&,
+                                                      switching::FolderUse) override {
+        return std::make_unique<FreeLock>();
     }
     switching::Path fromMarkerBytes(std::string_view bytes) override {
         return switching::Path(bytes);

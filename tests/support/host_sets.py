@@ -1,7 +1,10 @@
 """What the end-to-end harnesses (tests/e2e, tests/console) share about a host folder: the names
 of the convention, how a set is recognised whatever its folder is called, and the skip code."""
 
+import fcntl
 import hashlib
+import os
+import struct
 from pathlib import Path
 
 SKIP = 77  # the exit code CTest reads as "skipped"
@@ -24,3 +27,17 @@ def set_contents(folder: Path) -> tuple:
     """What makes a set this set, whatever its folder is called: its files and their bytes."""
     return tuple(sorted((str(path.relative_to(folder)), hashlib.sha1(path.read_bytes()).hexdigest())
                         for path in folder.rglob("*") if path.is_file()))
+
+
+F_OFD_SETLK = 37  # Linux; the fcntl module does not name it
+SWITCH_MARK = 1  # the byte a switch marks with a read lock
+
+
+def hold_switch_lock(folder: Path) -> int:
+    """Holds the folder as a running switch of the native program does (platform/files_posix.cpp):
+    flock, and a read lock on the switch's byte that looks see. Closing the descriptor ends it."""
+    fd = os.open(folder, os.O_RDONLY | os.O_DIRECTORY)
+    fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    # struct flock: l_type, l_whence, l_start, l_len, l_pid
+    fcntl.fcntl(fd, F_OFD_SETLK, struct.pack("hhqqi4x", fcntl.F_RDLCK, os.SEEK_SET, SWITCH_MARK, 1, 0))
+    return fd

@@ -110,14 +110,15 @@ class TestFileSystem final : public switching::FileSystem {
     // Windows' shell limit can be tried on any file system.
     std::size_t longestPath = real().longestRenamePath();
     std::size_t longestRenamePath() const override { return longestPath; }
-    std::unique_ptr<switching::FolderLock> lockFolder(const switching::Path& directory) override {
+    std::unique_ptr<switching::FolderLock> lockFolder(const switching::Path& directory,
+                                                      switching::FolderUse use) override {
         if (lockFault) {
             if (auto code = lockFault(directory)) {
                 throw switching::FileError(switching::FileOperation::LockFolder, directory, *code,
                                            code->message());
             }
         }
-        return real().lockFolder(directory);
+        return real().lockFolder(directory, use);
     }
     switching::Path fromMarkerBytes(std::string_view bytes) override {
         return real().fromMarkerBytes(bytes);

@@ -192,23 +192,48 @@ void folderLocks(const TemporaryFolder& temp) {
         withoutSeparator + L"\\.\\",
         other + L"..\\Locked program folder",
     };
+    using switching::FolderUse;
     for (const Path& held : {folder, shortSpelling}) {
-        const auto first = files().lockFolder(held);
-        check(first != nullptr, "a free folder can be locked as " + shown(held));
+        const auto first = files().lockFolder(held, FolderUse::Switch);
+        check(first != nullptr && !first->looksRunning(),
+              "a free folder can be locked for a switch as " + shown(held));
         for (const Path& spelling : spellings) {
-            check(files().lockFolder(spelling) == nullptr,
-                  "the lock taken as " + shown(held) + " holds for " + shown(spelling));
+            check(files().lockFolder(spelling, FolderUse::Switch) == nullptr,
+                  "the switch's lock taken as " + shown(held) + " holds for " + shown(spelling));
+            check(files().lockFolder(spelling, FolderUse::Look) == nullptr,
+                  "the switch's lock taken as " + shown(held) + " keeps a look out as " +
+                      shown(spelling));
         }
-        check(files().lockFolder(other) != nullptr, "another folder has a lock of its own");
+        check(files().lockFolder(other, FolderUse::Switch) != nullptr,
+              "another folder has a lock of its own");
     }
-    check(files().lockFolder(folder) != nullptr, "a released lock can be taken again");
+    check(files().lockFolder(folder, FolderUse::Switch) != nullptr,
+          "a released lock can be taken again");
+
+    // Looks share the folder; a switch is not turned away by them, it sees them until they end.
+    for (const Path& held : {folder, shortSpelling}) {
+        auto look = files().lockFolder(held, FolderUse::Look);
+        check(look != nullptr && !look->looksRunning(), "a look locks as " + shown(held));
+        for (const Path& spelling : spellings) {
+            check(files().lockFolder(spelling, FolderUse::Look) != nullptr,
+                  "a look as " + shown(held) + " shares the folder with one as " + shown(spelling));
+            const auto swap = files().lockFolder(spelling, FolderUse::Switch);
+            check(swap != nullptr && swap->looksRunning(), "a switch as " + shown(spelling) +
+                                                               " is not refused by a look as " +
+                                                               shown(held) + " and waits for it");
+        }
+        const auto swap = files().lockFolder(folder, FolderUse::Switch);
+        look.reset();
+        check(swap != nullptr && !swap->looksRunning(),
+              "a switch sees the look as " + shown(held) + " end");
+    }
 
     // A folder that cannot be opened is a failure of the lock, not a free folder.
     for (const Path& missing : {temp / L"absent", temp / L"absent\\deeper\\"}) {
         int code = 0;
         bool named = false;
         try {
-            files().lockFolder(missing);
+            files().lockFolder(missing, switching::FolderUse::Look);
         } catch (const switching::FileError& error) {
             code = error.code().category() == switching::win32Category() ? error.code().value() : 0;
             named = error.operation() == switching::FileOperation::LockFolder &&
