@@ -1,5 +1,6 @@
 #include "switching/marker.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -19,6 +20,16 @@ const char* find(const char* begin, const char* end, char byte) {
         std::memchr(begin, byte, static_cast<std::size_t>(end - begin)));
 }
 
+// Spaces and tabs are no text of a line; a CR is no byte of its text at all.
+bool isBlank(char byte) {
+    return byte == ' ' || byte == '\t';
+}
+
+bool holdsText(const char* begin, const char* end) {
+    return std::find_if(begin, end,
+                        [](char byte) { return byte != kCarriageReturn && !isBlank(byte); }) != end;
+}
+
 }  // namespace
 
 std::string_view MarkerParser::value() const {
@@ -27,7 +38,12 @@ std::string_view MarkerParser::value() const {
     if (byteOrderMarkMatched_ != kNotAtFileStart) {
         return kByteOrderMark.substr(0, byteOrderMarkMatched_);
     }
-    return {line_.data(), lineLength_};
+    const Line& line = line_.hasText ? line_ : value_;
+    return {line.text.data(), line.length};
+}
+
+bool MarkerParser::truncated() const {
+    return byteOrderMarkMatched_ == kNotAtFileStart && (line_.hasText ? line_ : value_).truncated;
 }
 
 void MarkerParser::feed(std::string_view chunk) {
@@ -48,23 +64,25 @@ void MarkerParser::feed(std::string_view chunk) {
         }
         const char* endOfFile = find(at, end, kEndOfFile);
         const char* stop = endOfFile == nullptr ? end : endOfFile;
-        // Up to stop there is no Ctrl+Z, so every line that ends there is replaced by the next:
-        // only the last one that ends and the text after it can be the value.
-        const char* previousLineEnd = nullptr;
-        const char* lastLineEnd = nullptr;
-        for (const char* from = at; const char* lineEnd = find(from, stop, kLineFeed);
-             from = lineEnd + 1) {
-            previousLineEnd = lastLineEnd;
-            lastLineEnd = lineEnd;
-        }
-        if (lastLineEnd != nullptr) {
-            if (previousLineEnd != nullptr) {
-                atLineStart_ = true;
-                at = previousLineEnd + 1;
-            }
-            appendText(at, lastLineEnd);
+        // Up to stop there is no Ctrl+Z. The first line end finishes the current line; of the
+        // lines after it that end before stop, only the last one holding text can be the value.
+        if (const char* firstEnd = find(at, stop, kLineFeed)) {
+            appendText(at, firstEnd);
             endLine();
-            at = lastLineEnd + 1;
+            const char* valueBegin = nullptr;
+            const char* valueEnd = nullptr;
+            at = firstEnd + 1;
+            for (const char* lineEnd; (lineEnd = find(at, stop, kLineFeed)) != nullptr;
+                 at = lineEnd + 1) {
+                if (holdsText(at, lineEnd)) {
+                    valueBegin = at;
+                    valueEnd = lineEnd;
+                }
+            }
+            if (valueBegin != nullptr) {
+                appendText(valueBegin, valueEnd);
+                endLine();
+            }
         }
         appendText(at, stop);
         if (endOfFile != nullptr) {
@@ -94,36 +112,41 @@ std::string_view MarkerParser::skipByteOrderMark(std::string_view chunk) {
     return chunk;
 }
 
-// Bytes of the current line, a LF or a CR included, start it: until then the line before stays
-// the value.
-void MarkerParser::startLineIfNeeded() {
-    if (atLineStart_) {
-        lineLength_ = 0;
-        truncated_ = false;
-        atLineStart_ = false;
-    }
-}
-
+// A line that held text becomes the value; a blank one leaves the value as it was.
 void MarkerParser::endLine() {
-    startLineIfNeeded();
+    if (line_.hasText) {
+        std::memcpy(value_.text.data(), line_.text.data(), line_.length);
+        value_.length = line_.length;
+        value_.truncated = line_.truncated;
+        value_.hasText = true;
+    }
+    line_.length = 0;
+    line_.truncated = false;
+    line_.hasText = false;
     atLineStart_ = true;
     skippingToLineEnd_ = false;
 }
 
 // Keeps the text of [begin, end), which holds no line end or Ctrl+Z, CR dropped, up to the limit.
+// Beyond the limit it only looks on for text, since a line of blanks of any length is blank.
 void MarkerParser::appendText(const char* begin, const char* end) {
     if (begin == end) {
         return;
     }
-    startLineIfNeeded();
-    for (const char* at = begin; at != end && !truncated_; ++at) {
-        if (*at == kCarriageReturn) {
+    atLineStart_ = false;
+    for (const char* at = begin; at != end; ++at) {
+        const char c = *at;
+        if (c == kCarriageReturn) {
             continue;
         }
-        if (lineLength_ == line_.size()) {
-            truncated_ = true;
-        } else {
-            line_[lineLength_++] = *at;
+        line_.hasText = line_.hasText || !isBlank(c);
+        if (line_.length < line_.text.size()) {
+            line_.text[line_.length++] = c;
+            continue;
+        }
+        line_.truncated = true;
+        if (line_.hasText) {
+            return;
         }
     }
 }

@@ -26,33 +26,41 @@ struct MarkerValue {
     bool operator==(const MarkerValue&) const = default;
 };
 
-// Splits marker bytes into lines, fed in chunks of any size, and keeps only the line read most
-// recently. A UTF-8 byte-order mark at the start of the file is no text. LF or CR LF ends a line;
-// any other CR is dropped; Ctrl+Z at the start of a line ends the file, inside a line it ends that
-// line's text. Of a line's text only the first kMaxMarkerValueBytes bytes are kept, so memory stays
-// bounded for a line of any length.
+// Splits marker bytes into lines, fed in chunks of any size, and keeps the last line that holds
+// text. A UTF-8 byte-order mark at the start of the file is no text. LF or CR LF ends a line; any
+// other CR is dropped; Ctrl+Z at the start of a line ends the file, inside a line it ends that
+// line's text. A line whose text is empty or only spaces and tabs is blank: blank lines after the
+// value (an Enter too many in an editor) are skipped. Of a line's text only the first
+// kMaxMarkerValueBytes bytes are kept, so memory stays bounded for a line of any length.
 class MarkerParser {
   public:
     void feed(std::string_view chunk);
     // True once a Ctrl+Z at the start of a line has ended the file.
     bool ended() const { return ended_; }
     std::string_view value() const;
-    // Whether the last line's text was longer than value().
-    bool truncated() const { return truncated_; }
-    MarkerValue result() const { return {std::string(value()), truncated_}; }
+    // Whether the value's line was longer than value().
+    bool truncated() const;
+    MarkerValue result() const { return {std::string(value()), truncated()}; }
 
   private:
+    struct Line {
+        std::array<char, kMaxMarkerValueBytes> text{};
+        std::size_t length = 0;
+        bool truncated = false;
+        // Some byte of the text is neither a space nor a tab.
+        bool hasText = false;
+    };
+
     // Takes the bytes of a byte-order mark from the start of the file; returns what is left of
     // chunk once it is known whether the file starts with one.
     std::string_view skipByteOrderMark(std::string_view chunk);
     void appendText(const char* begin, const char* end);
-    void startLineIfNeeded();
     void endLine();
 
-    // The text kept of the current line, which is the last line read so far.
-    std::array<char, kMaxMarkerValueBytes> line_{};
-    std::size_t lineLength_ = 0;
-    bool truncated_ = false;
+    // The line being read, and the last line that ended holding text.
+    Line line_{};
+    Line value_{};
+    // No byte of the current line has been read, not even a CR.
     bool atLineStart_ = true;
     // After a Ctrl+Z inside the line: nothing up to the next line end can change the value.
     bool skippingToLineEnd_ = false;

@@ -500,7 +500,7 @@ const std::string kLongValue(100, 'z');
 
 INSTANTIATE_TEST_SUITE_P(
     Swap, SwapUnderUnknownSeason,
-    testing::Values(UnknownSeason{"EmptyLastLine", "zima\r\n\r\n", "", "textures_"},
+    testing::Values(UnknownSeason{"OnlyBlankLines", " \r\n\r\n", "", "textures_"},
                     UnknownSeason{"OtherCase", "Zima\r\n", "Zima", "textures_Zima"},
                     UnknownSeason{"LeadingBlank", " zima", " zima", "textures_ zima"},
                     UnknownSeason{"Suffixed", "zima2\r\n", "zima2", "textures_zima2"},
@@ -508,6 +508,17 @@ INSTANTIATE_TEST_SUITE_P(
                     UnknownSeason{"LongValueShownCut", kLongValue, std::string(64, 'z') + "…",
                                   "textures_" + kLongValue}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// The usual slip of an editor, an Enter too many (or a line of blanks), leaves the season.
+TEST_F(Swap, BlankLinesAfterTheSeasonAreSkipped) {
+    const std::string marker = "zima\r\n\r\n \t \r\n";
+    host.writeMarker("textures", marker);
+    choose("lato");
+    press();
+    EXPECT_TRUE(application.questions.empty());
+    expectNotice();
+    EXPECT_EQ(host.tree().at("textures_zima"), set("winter", marker));
+}
 
 TEST_F(Swap, ByteOrderMarkIsNoPartOfTheSeason) {
     host.writeMarker("textures", "\xef\xbb\xbfzima\r\n");

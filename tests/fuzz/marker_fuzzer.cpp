@@ -30,7 +30,11 @@ switching::MarkerValue referenceValue(std::string_view bytes) {
     if (bytes.starts_with("\xEF\xBB\xBF")) {
         bytes.remove_prefix(3);  // a UTF-8 byte-order mark is no text
     }
-    std::string finished;  // the last line that has ended
+    // A line of only spaces and tabs, or of nothing, is blank: no value.
+    auto holdsText = [](const std::string& text) {
+        return text.find_first_not_of(" \t") != std::string::npos;
+    };
+    std::string finished;  // the last line that has ended holding text
     std::string current;
     bool inLine = false;  // some byte of the current line has been seen
     bool skipping = false;
@@ -39,7 +43,9 @@ switching::MarkerValue referenceValue(std::string_view bytes) {
             break;
         }
         if (byte == '\n') {
-            finished = current;
+            if (holdsText(current)) {
+                finished = current;
+            }
             current.clear();
             inLine = skipping = false;
             continue;
@@ -54,7 +60,7 @@ switching::MarkerValue referenceValue(std::string_view bytes) {
         }
         current += byte;
     }
-    std::string text = inLine ? current : finished;
+    std::string text = inLine && holdsText(current) ? current : finished;
     const bool truncated = text.size() > switching::kMaxMarkerValueBytes;
     text.resize(std::min(text.size(), switching::kMaxMarkerValueBytes));
     return {text, truncated};
@@ -248,7 +254,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The model itself, on the cases everyone agrees on.
     require(referenceValue("") == whole(""), "model: empty file");
     require(referenceValue("zima\r\n") == whole("zima"), "model: zima CR LF");
-    require(referenceValue("zima\r\n\r\n") == whole(""), "model: empty last line");
+    require(referenceValue("zima\r\n\r\n") == whole("zima"), "model: empty last line");
+    require(referenceValue("zima\r\n \t\r\n\r") == whole("zima"), "model: blank last lines");
+    require(referenceValue(" \r\n\t") == whole(""), "model: only blank lines");
+    require(referenceValue(" zima\t\n ") == whole(" zima\t"), "model: blanks of the value");
     require(referenceValue("zi\rma") == whole("zima"), "model: lone CR");
     require(referenceValue("zima\r\n\x1alato") == whole("zima"), "model: Ctrl+Z at a line start");
     require(referenceValue("lato\r\nzi\x1axx") == whole("zi"), "model: Ctrl+Z inside a line");
