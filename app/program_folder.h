@@ -23,4 +23,14 @@ switching::Path resolve(switching::FileSystem& files, const std::optional<switch
 // Whether the folder holds a texture set: a "textures" or a "textures_*" folder.
 bool holdsTextureSet(switching::FileSystem& files, const switching::Path& directory);
 
+// Where a program started without a folder works: its own folder when that holds a texture set
+// (it lies in the host's folder, as on Windows), else the current directory when that holds one
+// (an installed program run in the host's folder).
+struct UnnamedFolder {
+    std::optional<switching::Path> directory{};  // the first that holds a set; empty for neither
+    // Both ending with the separator; current is empty when it could not be resolved.
+    switching::Path own{}, current{};
+};
+UnnamedFolder folderHoldingASet(switching::FileSystem& files);
+
 }  // namespace program_folder

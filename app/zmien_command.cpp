@@ -28,8 +28,8 @@ constexpr std::string_view kUsage =
     "                                  zmiana na porę roku dzisiejszej (lub podanej) daty\n"
     "\n"
     "Opcje:\n"
-    "  --katalog KATALOG    katalog programu z folderami tekstur (domyślnie ten, w którym\n"
-    "                       leży zmien)\n"
+    "  --katalog KATALOG    katalog z folderami tekstur (domyślnie ten, w którym leży\n"
+    "                       zmien, gdy leżą w nim zestawy, a jeśli nie, bieżący)\n"
     "  --poludnie           pory roku półkuli południowej\n"
     "  --meteo              pory roku meteorologiczne: od 1 marca, 1 czerwca, 1 września\n"
     "                       i 1 grudnia\n"
@@ -166,6 +166,18 @@ const switching::Season* seasonOfWord(const std::string& lowered) {
     return switching::seasonOfKey(lowered, false);
 }
 
+// The command as the user would type it again.
+std::string commandWord(const Options& options) {
+    switch (options.action) {
+        case Action::Switch:
+            return options.seasonKey;
+        case Action::Auto:
+            return "auto";
+        default:
+            return "stan";
+    }
+}
+
 }  // namespace
 
 ParsedArguments parseArguments(const std::vector<Path>& arguments, switching::FileSystem& files) {
@@ -253,8 +265,18 @@ class Command {
     void error(std::string_view text) const { write_(Stream::Error, text); }
     std::string shown(const Path& path) const { return files_.toUtf8(path); }
 
+    // The folder named by --katalog; without it, the first of zmien's own folder and the
+    // current directory that holds a texture set.
     Path programDirectory(const Options& options) const {
-        return program_folder::resolve(files_, options.folder);
+        if (options.folder) {
+            return program_folder::resolve(files_, options.folder);
+        }
+        const program_folder::UnnamedFolder found = program_folder::folderHoldingASet(files_);
+        if (!found.directory) {
+            throw Failure(
+                noSetFolderText(shown(found.own), shown(found.current), commandWord(options)));
+        }
+        return *found.directory;
     }
 
     int showState(const Path& directory) const {

@@ -72,6 +72,20 @@ std::string switchedText(const switching::SwapResult& result, std::string_view k
     return text + "Aktywna pora roku: " + season + ".\n";
 }
 
+std::string noSetFolderText(const std::string& own, const std::string& current,
+                            std::string_view command) {
+    const std::string sets =
+        " zestawu tekstur (folderu " + kActive + " ani " + std::string(switching::kParkedPrefix) +
+        "<pora roku>). Uruchom zmien w katalogu symulatora, w którym leży folder " + kActive +
+        ", albo podaj ten katalog opcją --katalog: zmien " + std::string(command) +
+        " --katalog KATALOG";
+    if (current.empty() || current == own) {
+        return "Katalog programu " + own + " nie zawiera" + sets;
+    }
+    return "Ani katalog programu " + own + ", ani bieżący katalog " + current + " nie zawiera" +
+           sets;
+}
+
 std::string refusedText(const switching::SwapResult& result) {
     if (result.failure) {
         return texts::failure(*result.failure, "uruchom zmien ponownie");

@@ -17,6 +17,12 @@ std::string stateText(const std::string& directory, const switching::FolderState
 // AlreadyActive outcomes.
 std::string switchedText(const switching::SwapResult& result, std::string_view key);
 
+// Why zmien, started without --katalog, found no folder to work in: neither its own folder
+// (own) nor the current directory (current, empty when unknown) holds a texture set. command is
+// the command as an example of --katalog shows it; without the final period.
+std::string noSetFolderText(const std::string& own, const std::string& current,
+                            std::string_view command);
+
 // Why nothing (or not everything) was done: a refusal, a failure, or a question zmien does not
 // answer for the user; without the final period.
 std::string refusedText(const switching::SwapResult& result);

@@ -143,4 +143,66 @@ TEST(WindowFolder, ChosenFolderThatVanishedIsReported) {
     EXPECT_EQ(started.messages[0].text, "Nie ma katalogu " + gone + ".");
 }
 
+// Started without a folder, zmien works in its own folder when that holds a set, else in the
+// current directory when that does; with neither, both are named.
+TEST(UnnamedFolder, OwnFolderFirstThenTheCurrentDirectory) {
+    enum class Found { Own, Current, Neither };
+    struct Case {
+        const char* name;
+        std::vector<std::string> own, current;  // the folders each holds
+        Found found;
+    };
+    const Case cases[] = {
+        {"own folder with the active set", {"textures"}, {"textures"}, Found::Own},
+        {"own folder with a parked set only", {"textures_lato"}, {"textures"}, Found::Own},
+        {"installed apart, run in the host", {}, {"textures", "textures_lato"}, Found::Current},
+        {"run in a host with parked sets only", {"inne"}, {"textures_zima (2)"}, Found::Current},
+        {"neither", {"tekstury"}, {"texture"}, Found::Neither},
+        {"files named like sets are no sets", {}, {}, Found::Neither},
+    };
+    const std::filesystem::path saved = std::filesystem::current_path();
+    for (const Case& c : cases) {
+        HostFolder own, current;
+        for (const std::string& folder : c.own) {
+            std::filesystem::create_directory(own.root() / folder);
+        }
+        for (const std::string& folder : c.current) {
+            std::filesystem::create_directory(current.root() / folder);
+        }
+        if (c.own.empty() && c.current.empty()) {
+            own.addFile("textures");
+            current.addFile("textures_zima");
+        }
+        std::filesystem::current_path(current.root());
+        TestFileSystem files{own.programDirectory()};
+        const program_folder::UnnamedFolder found = program_folder::folderHoldingASet(files);
+        std::filesystem::current_path(saved);
+        EXPECT_EQ(found.own, own.programDirectory()) << c.name;
+        EXPECT_EQ(found.current, c.found == Found::Own ? "" : current.programDirectory()) << c.name;
+        const std::optional<std::string> expected =
+            c.found == Found::Own       ? std::optional(own.programDirectory())
+            : c.found == Found::Current ? std::optional(current.programDirectory())
+                                        : std::nullopt;
+        EXPECT_EQ(found.directory, expected) << c.name;
+    }
+}
+
+// Run in its own folder, which holds no set, zmien looks there once and names it once.
+TEST(UnnamedFolder, OwnFolderAsTheCurrentDirectoryIsLookedAtOnce) {
+    HostFolder own;
+    int listings = 0;
+    TestFileSystem files{own.programDirectory()};
+    files.listFault = [&](const switching::Path&) -> std::optional<std::error_code> {
+        ++listings;
+        return std::nullopt;
+    };
+    const std::filesystem::path saved = std::filesystem::current_path();
+    std::filesystem::current_path(own.root());
+    const program_folder::UnnamedFolder found = program_folder::folderHoldingASet(files);
+    std::filesystem::current_path(saved);
+    EXPECT_FALSE(found.directory);
+    EXPECT_EQ(found.current, own.programDirectory());
+    EXPECT_EQ(listings, 1);
+}
+
 }  // namespace

@@ -79,6 +79,9 @@ class Host:
     def write_marker(self, folder: str, text: str) -> None:
         (self.root / folder / MARKER).write_bytes(text.encode() + b"\r\n")
 
+    def write_marker_bytes(self, folder: str, data: bytes) -> None:
+        (self.root / folder / MARKER).write_bytes(data)
+
 
 @dataclass
 class Case:
@@ -288,17 +291,42 @@ CASES = [
     Case("folder_absolute_polish_switch", ["lato", "--katalog={host}"], 0,
          ["Aktywna pora roku: lato.\n"], renamed=SWAP_TO_SUMMER,
          host_name="gra – zażółć gęślą jaźń", program_in_host=False),
-    # A program folder that can be entered but not listed: the lock fails, not the marker, and
-    # the messages say so.
-    Case("unlistable_folder_switch", ["lato"], 1,
+    # A host folder that can be entered but not listed: the lock fails, not the marker, and the
+    # messages say so.
+    Case("unlistable_folder_switch", ["lato", "--katalog", "{host}"], 1,
          stderr=["Nie można zablokować katalogu {dir} na czas zmiany (potrzebne, by dwie zmiany "
                  "nie biegły naraz): Permission denied"],
          host_mode=0o333, backends=("linux",)),
-    Case("unlistable_folder_state", ["stan"], 1,
+    Case("unlistable_folder_state", ["stan", "--katalog", "{host}"], 1,
          stderr=["Nie można zablokować katalogu {dir}"],
          host_mode=0o333, backends=("linux",)),
     Case("folder_missing", ["--katalog", "nie-ma-takiego", "lato"], 1,
          stderr=["Nie ma katalogu "], program_in_host=False),
+    # Without --katalog: its own folder when that holds a set, else the current directory (an
+    # installed zmien run in the host's folder), else a message naming both.
+    Case("folder_current_directory_state", ["stan"], 0, SUMMARY_LINES, program_in_host=False,
+         cwd="host"),
+    Case("folder_current_directory_switch", ["lato"], 0, ["Aktywna pora roku: lato.\n"],
+         renamed=SWAP_TO_SUMMER, program_in_host=False, cwd="host"),
+    Case("folder_own_before_current", ["stan"], 0, ["Katalog programu: {dir}\n"],
+         arrange=lambda host: (host.temp / "elsewhere" / ACTIVE).mkdir()),
+    *[Case(f"folder_neither_{command}", [command], 1,
+           stderr=["Ani katalog programu {bin}, ani bieżący katalog {cwd} nie zawiera zestawu "
+                   "tekstur (folderu textures ani textures_<pora roku>). Uruchom zmien w "
+                   "katalogu symulatora, w którym leży folder textures, albo podaj ten katalog "
+                   f"opcją --katalog: zmien {command} --katalog KATALOG.\n"],
+           program_in_host=False) for command in ("stan", "lato")],
+    Case("folder_neither_is_own", ["auto"], 1,
+         stderr=["Katalog programu {bin} nie zawiera zestawu tekstur", "zmien auto --katalog"],
+         program_in_host=False, cwd="bin"),
+    # An Enter too many after the season, as editors leave it.
+    *[Case(f"switch_marker_{name}", ["lato"], 0,
+           ["Zmieniono nazwę folderu textures na textures_zima.\n", "Aktywna pora roku: lato.\n"],
+           renamed=SWAP_TO_SUMMER,
+           arrange=lambda host, data=data: host.write_marker_bytes(ACTIVE, data))
+      for name, data in [("blank_last_line", b"zima\r\n\r\n"),
+                         ("spaces_last_line", b"zima\r\n  \t \r\n"),
+                         ("spaces_last_line_without_end", b"wiosna\nzima\n   ")]],
     *BATCH_CASES,
 ]
 
@@ -399,6 +427,8 @@ def run_case(case: Case, backend: Backend, program: Path, sample: Path, version:
             lock = hold_switch_lock(host.root)
         values = {"host": backend.shown(host.root),
                   "dir": backend.shown(host.root) + backend.separator,
+                  "bin": backend.shown(host.program.parent) + backend.separator,
+                  "cwd": backend.shown(host.temp / case.cwd) + backend.separator,
                   "sep": backend.separator, "version": version,
                   "zmien": backend.shown(host.program)}
         if case.drive_root:
@@ -438,7 +468,8 @@ def run_case(case: Case, backend: Backend, program: Path, sample: Path, version:
                                          f"{sorted(expected)} with the same contents; {report}")
         for name in host.sets():
             if name.startswith("textures_") and name not in before and name in case.renamed.values():
-                assert marker_value(host.root / name) == name[len("textures_"):], name
+                assert marker_value(host.root / name).lower() == name[len("textures_"):].lower(), \
+                    name
     finally:
         if lock is not None:
             os.close(lock)

@@ -18,9 +18,11 @@ class Skipped(Exception):
 
 
 def marker_value(folder: Path) -> str:
-    """The marker's last line, as the samples write it (Latin-1, CR LF or LF)."""
-    lines = (folder / MARKER).read_bytes().decode("latin-1").replace("\r\n", "\n").split("\n")
-    return lines[-2] if len(lines) > 1 and lines[-1] == "" else lines[-1]
+    """The marker's last line that holds text, as the samples and the tests write it (Latin-1,
+    CR LF or LF, perhaps after a UTF-8 byte-order mark)."""
+    data = (folder / MARKER).read_bytes().removeprefix(b"\xef\xbb\xbf")
+    lines = data.decode("latin-1").replace("\r", "").split("\n")
+    return next((line for line in reversed(lines) if line.strip(" \t")), "")
 
 
 def set_contents(folder: Path) -> tuple:
