@@ -1,5 +1,6 @@
 #include "app/program_folder.h"
 
+#include "switching/season_name.h"
 #include "switching/seasons.h"
 #include "texts/texts.h"
 
@@ -38,10 +39,14 @@ bool holdsTextureSet(switching::FileSystem& files, const switching::Path& direct
         // A folder that cannot be read holds nothing the program could switch.
         return false;
     }
+    // Named as the state finder names them: "TEXTURES" is the active set where case is ignored.
+    const bool ignoreCase = files.namesIgnoreCase();
     const switching::Path active = switching::asciiPath(switching::kActiveFolder);
     const switching::Path parked = switching::asciiPath(switching::kParkedPrefix);
     for (const switching::Path& name : names) {
-        if ((name == active || name.starts_with(parked)) && files.isDirectory(directory + name)) {
+        const bool named = switching::sameName<switching::PathChar>(name, active, ignoreCase) ||
+                           switching::startsWithName<switching::PathChar>(name, parked, ignoreCase);
+        if (named && files.isDirectory(directory + name)) {
             return true;
         }
     }

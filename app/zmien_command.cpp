@@ -9,6 +9,7 @@
 #include "build_settings.h"
 #include "platform/files.h"
 #include "switching/folder_state.h"
+#include "switching/season_name.h"
 #include "switching/seasons.h"
 #include "switching/swap.h"
 #include "texts/texts.h"
@@ -50,22 +51,17 @@ constexpr std::string_view kShortUsage =
     "              | auto [--poludnie] [--meteo] [--data RRRR-MM-DD]] [--katalog KATALOG]\n"
     "Opis: zmien --pomoc\n";
 
-// The Polish spelling of a key that has letters outside ASCII; the command line takes both.
-struct PolishSpelling {
-    std::string_view key;
-    std::string_view word;
-};
-constexpr PolishSpelling kPolishSpellings[] = {{"jesien", "jesie\xC5\x84"}};
+static_assert(texts::namesEverySeason(kUsage) && texts::namesEverySeason(kShortUsage),
+              "the usage names every season");
 
-// The words the command line takes, in the season table's order: "jesień (lub jesien)".
+// The words the command line takes, in the season table's order: a season's word, and its key
+// where Polish letters make them differ, "jesień (lub jesien)".
 std::string seasonWords() {
     std::string words;
     for (const switching::Season& season : switching::kSeasons) {
-        std::string word(season.key);
-        for (const PolishSpelling& spelling : kPolishSpellings) {
-            if (spelling.key == season.key) {
-                word = std::string(spelling.word) + " (lub " + word + ")";
-            }
+        std::string word(texts::seasonWord(season));
+        if (word != season.key) {
+            word += " (lub " + std::string(season.key) + ")";
         }
         words += (words.empty() ? "" : ", ") + word;
     }
@@ -140,8 +136,8 @@ std::string lowerPolish(std::string text) {
                                               "\xC5\x9A", "\xC5\xB9", "\xC5\xBB"};
     for (std::size_t at = 0; at < text.size(); ++at) {
         char& c = text[at];
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
+        if (const char folded = switching::foldedCase(c); folded != c) {
+            c = folded;
             continue;
         }
         for (const std::string_view capital : kCapitals) {
@@ -158,9 +154,9 @@ std::string lowerPolish(std::string text) {
 // The season a word of the command line names: a key, or "jesień" as Poles write it, in any
 // letter case.
 const switching::Season* seasonOfWord(const std::string& lowered) {
-    for (const PolishSpelling& spelling : kPolishSpellings) {
-        if (lowered == spelling.word) {
-            return switching::seasonOfKey(spelling.key, false);
+    for (const switching::Season& season : switching::kSeasons) {
+        if (lowered == texts::seasonWord(season)) {
+            return &season;
         }
     }
     return switching::seasonOfKey(lowered, false);

@@ -8,7 +8,7 @@ namespace {
 
 using Question = switching::Confirmation::Question;
 
-const std::string kActive(switching::kActiveFolder);
+using texts::kActive;
 
 // What the user can do instead of the answer zmien does not give.
 std::string fixFor(const switching::Confirmation& confirmation) {

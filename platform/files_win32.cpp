@@ -25,8 +25,6 @@ using switching::NativeWindow;
 using switching::Path;
 using switching::RenameResult;
 
-constexpr int kShellCancelled = 0x75;  // DE_OPCANCELLED
-
 int toInt(std::size_t length) {
     if (length > static_cast<std::size_t>(INT_MAX)) {
         throw std::length_error("Tekst jest za długi");
@@ -92,7 +90,7 @@ std::string systemMessage(int code) {
 }
 
 std::string renameFailureReason(int code) {
-    if (code == kShellCancelled || code == ERROR_CANCELLED) {
+    if (meansCancelled(code)) {
         return "operacja przerwana przez użytkownika";
     }
     if (isShellCode(code)) {

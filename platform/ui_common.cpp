@@ -1,6 +1,5 @@
-#include <cctype>
-
 #include "platform/ui.h"
+#include "switching/season_name.h"
 
 namespace platform {
 
@@ -15,7 +14,7 @@ std::string failureReportText(std::string_view message) {
 std::string defaultApplicationTitle(std::string_view executableFileName) {
     std::string title(executableFileName.substr(0, executableFileName.find('.')));
     for (std::size_t i = 1; i < title.size(); ++i) {
-        title[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(title[i])));
+        title[i] = switching::foldedCase(title[i]);
     }
     return title;
 }

@@ -9,10 +9,6 @@
 namespace switching {
 namespace {
 
-std::size_t rowOf(const Season& season) {
-    return static_cast<std::size_t>(&season - kSeasons.data());
-}
-
 // "zima" of "zima (2)": the shell's and the swap's names for a taken name end in " (n)", n >= 2.
 std::string_view withoutCollisionNumber(std::string_view key) {
     const std::size_t open = key.rfind(" (");
@@ -29,17 +25,8 @@ std::string_view withoutCollisionNumber(std::string_view key) {
 // Whether a listed name starts with "textures" as the file system compares names. Checked before
 // a name is converted or sorted: a host's folder holds thousands of names that are no set.
 bool mayNameASet(const Path& name, bool ignoreCase) {
-    if (name.size() < kActiveFolder.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < kActiveFolder.size(); ++i) {
-        const auto c = name[i];
-        const char wanted = kActiveFolder[i];  // lower case
-        if (c != wanted && !(ignoreCase && c >= 'A' && c <= 'Z' && c - 'A' + 'a' == wanted)) {
-            return false;
-        }
-    }
-    return true;
+    static const Path active = asciiPath(kActiveFolder);
+    return startsWithName<PathChar>(name, active, ignoreCase);
 }
 
 class Inspection {
@@ -51,7 +38,7 @@ class Inspection {
         return switching::sameName(a, b, ignoreCase_);
     }
     bool startsWith(std::string_view name, std::string_view prefix) const {
-        return name.size() >= prefix.size() && sameName(name.substr(0, prefix.size()), prefix);
+        return startsWithName<char>(name, prefix, ignoreCase_);
     }
     const Season* seasonNamed(std::string_view key) const { return seasonOfKey(key, ignoreCase_); }
     bool isDirectory(const Path& name) const { return files_.isDirectory(directory_ + name); }
@@ -164,7 +151,7 @@ FolderState inspectFolder(FileSystem& files, const Path& programDirectory,
         if (season == nullptr) {
             continue;
         }
-        const std::string expected = std::string(kParkedPrefix) + std::string(season->key);
+        const std::string expected = parkedFolderName(season->key);
         if (inspection.sameName(set.folder, expected)) {
             continue;
         }
@@ -184,7 +171,7 @@ FolderState inspectFolder(FileSystem& files, const Path& programDirectory,
         StateProblem problem{.kind = StateProblem::Kind::Unreachable, .folder = set.folder};
         if (const Season* season = set.marker.season) {
             problem.season = season->key;
-            problem.expected = std::string(kParkedPrefix) + std::string(season->key);
+            problem.expected = parkedFolderName(season->key);
         }
         inspection.problems.push_back(std::move(problem));
         state.parked.push_back(std::move(set));
@@ -205,7 +192,7 @@ FolderState inspectFolder(FileSystem& files, const Path& programDirectory,
 std::vector<const Season*> seasonsWithASet(const FolderState& state, bool ignoreCase) {
     std::vector<const Season*> seasons;
     for (const Season& season : kSeasons) {
-        const std::string folder = std::string(kParkedPrefix) + std::string(season.key);
+        const std::string folder = parkedFolderName(season.key);
         const bool parked = std::any_of(
             state.parked.begin(), state.parked.end(),
             [&](const SetState& set) { return sameName(set.folder, folder, ignoreCase); });

@@ -187,13 +187,15 @@ Path markerPathIn(const Path& name) {
     return path;
 }
 
+Path activeMarkerPath() {
+    return markerPathIn(asciiPath(kActiveFolder));
+}
+
 MarkerReading readSetMarker(FileSystem& files, const Path& folder) {
     MarkerReading reading;
     MarkerValue marker;
     try {
-        Path path = folder;
-        path += kSeparator;
-        marker = readMarker(files, path + asciiPath(kMarkerFile));
+        marker = readMarker(files, markerPathIn(folder));
     } catch (const FileError& error) {
         reading.kind = isNotFound(error.code()) ? MarkerReading::Kind::Missing
                                                 : MarkerReading::Kind::Unreadable;

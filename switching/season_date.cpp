@@ -12,18 +12,22 @@ using std::chrono::month_day;
 // The day each season of kSeasons starts in the northern hemisphere; kSeasons follows the year,
 // so before the first start the last season still lasts.
 using Starts = std::array<month_day, kSeasons.size()>;
-constexpr Starts kSolsticeStarts{{
+constexpr Starts kSolsticeStarts = perSeason<month_day>({
     {std::chrono::March, day{21}},
     {std::chrono::June, day{22}},
     {std::chrono::September, day{23}},
     {std::chrono::December, day{22}},
-}};
-constexpr Starts kMeteorologicalStarts{{
+});
+constexpr Starts kMeteorologicalStarts = perSeason<month_day>({
     {std::chrono::March, day{1}},
     {std::chrono::June, day{1}},
     {std::chrono::September, day{1}},
     {std::chrono::December, day{1}},
-}};
+});
+
+// The other hemisphere's season lies half a year on, as many rows on as half the table.
+static_assert(kSeasons.size() % 2 == 0, "half a year on must be a whole number of seasons");
+constexpr std::size_t kHalfAYear = kSeasons.size() / 2;
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
@@ -57,9 +61,8 @@ const Season& seasonOfDate(std::chrono::year_month_day date, Hemisphere hemisphe
             northern = row;
         }
     }
-    // Half a year on, two seasons on.
     const std::size_t row =
-        hemisphere == Hemisphere::Northern ? northern : (northern + 2) % kSeasons.size();
+        hemisphere == Hemisphere::Northern ? northern : (northern + kHalfAYear) % kSeasons.size();
     return kSeasons[row];
 }
 

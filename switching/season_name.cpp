@@ -31,17 +31,4 @@ std::string shortenedText(std::string_view utf8, std::size_t maxCharacters) {
     return std::string(utf8);
 }
 
-bool sameName(std::string_view a, std::string_view b, bool ignoreCase) {
-    if (!ignoreCase || a.size() != b.size()) {
-        return a == b;
-    }
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace switching

@@ -1,6 +1,8 @@
-// Whether a marker value can become the end of a folder name.
+// Whether a marker value can become the end of a folder name, and names compared as the file
+// system compares them.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -43,8 +45,39 @@ std::string printableValue(std::string_view value);
 // At most maxCharacters characters of UTF-8 text, with "…" in place of the rest.
 std::string shortenedText(std::string_view utf8, std::size_t maxCharacters);
 
-// Whether two names are one as the file system compares them: byte for byte, or, where it
-// ignores case, with ASCII letters in either case.
-bool sameName(std::string_view a, std::string_view b, bool ignoreCase);
+// The one case folding of names: an ASCII capital becomes its small letter, every other unit
+// stays, so that no code page or locale decides what a name matches.
+template <class Char>
+constexpr Char foldedCase(Char c) {
+    return c >= Char('A') && c <= Char('Z') ? Char(c - Char('A') + Char('a')) : c;
+}
+
+// Whether two names are one as the file system compares them: unit for unit, or, where it
+// ignores case, after foldedCase. Native paths pass as basic_string_view<PathChar>.
+template <class Char>
+constexpr bool sameName(std::basic_string_view<Char> a,
+                        std::type_identity_t<std::basic_string_view<Char>> b, bool ignoreCase) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i] && (!ignoreCase || foldedCase(a[i]) != foldedCase(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+inline bool sameName(std::string_view a, std::string_view b, bool ignoreCase) {
+    return sameName<char>(a, b, ignoreCase);
+}
+
+// Whether name starts with prefix, compared as sameName compares.
+template <class Char>
+constexpr bool startsWithName(std::basic_string_view<Char> name,
+                              std::type_identity_t<std::basic_string_view<Char>> prefix,
+                              bool ignoreCase) {
+    return name.size() >= prefix.size() &&
+           sameName<Char>(name.substr(0, prefix.size()), prefix, ignoreCase);
+}
 
 }  // namespace switching

@@ -4,11 +4,12 @@
 
 namespace switching {
 
-switching::Path activeMarkerPath() {
-    switching::Path path = switching::asciiPath(kActiveFolder);
-    path += switching::kSeparator;
-    path += switching::asciiPath(kMarkerFile);
-    return path;
+std::string parkedFolderName(std::string_view value) {
+    return std::string(kParkedPrefix) + std::string(value);
+}
+
+Path parkedFolderPath(const Path& value) {
+    return asciiPath(kParkedPrefix) + value;
 }
 
 const Season* seasonOfKey(std::string_view value, bool ignoreCase) {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "switching/file_system.h"
@@ -21,12 +23,27 @@ inline constexpr std::array<Season, 4> kSeasons{{
     {"zima", "Sceneria zimowa"},
 }};
 
+// A table with one entry for each row of kSeasons, in its order. A table of another length does
+// not build, so that a row added to kSeasons cannot leave a table that follows it behind.
+template <class T, std::size_t N>
+constexpr std::array<T, N> perSeason(const T (&entries)[N]) {
+    static_assert(N == kSeasons.size(), "a table that follows kSeasons needs one entry per row");
+    return std::to_array(entries);
+}
+
+// The row of a season of kSeasons.
+constexpr std::size_t rowOf(const Season& season) {
+    return static_cast<std::size_t>(&season - kSeasons.data());
+}
+
 inline constexpr std::string_view kActiveFolder = "textures";
 inline constexpr std::string_view kParkedPrefix = "textures_";
 inline constexpr std::string_view kMarkerFile = "!dontremove.txt";
 
-// Where the active set's marker lies, relative to the program directory.
-switching::Path activeMarkerPath();
+// The folder a set lies in while parked, "textures_" and a marker's value (a season's key, or any
+// other), relative to the program directory: as UTF-8 text, and as a native name.
+std::string parkedFolderName(std::string_view value);
+Path parkedFolderPath(const Path& value);
 
 // The row whose key is value, compared as the file system compares names; null for none.
 const Season* seasonOfKey(std::string_view value, bool ignoreCase);

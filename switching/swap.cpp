@@ -49,6 +49,7 @@ class Swap {
         failure.fromName = shownName(fromName);
         failure.toName = shownName(toName);
         failure.rightPath = shown(from);
+        failure.rightName = shown(fromName);
         const Path collided = firstFreeCollisionName(to);
         failure.result = request_.rename(from, to);
         if (failure.result.done() && liesAt(to, from)) {
@@ -138,7 +139,7 @@ const Path& activeName() {
 }
 
 Path chosenFolderName(const SwapRequest& request) {
-    return asciiPath(kParkedPrefix) + asciiPath(request.chosenKey);
+    return parkedFolderPath(asciiPath(request.chosenKey));
 }
 
 // A set made active must be parkable again under its own season's folder, so its marker is read
@@ -250,12 +251,11 @@ SwapResult swapSets(Swap& swap) {
         return result;
     }
 
-    const Path prefix = asciiPath(kParkedPrefix);
     const Path chosenName = chosenFolderName(request);
     if (!files.isDirectory(swap.inDirectory(chosenName))) {
         swap.refuse({.kind = Refusal::Kind::ChosenMissing, .folder = swap.shown(chosenName)});
     }
-    const Path parkedName = prefix + files.fromMarkerBytes(currentKey);
+    const Path parkedName = parkedFolderPath(files.fromMarkerBytes(currentKey));
     swap.requireShortEnough(parkedName);
 
     if (!chosenMarkerAccepted(swap, chosenName)) {
@@ -266,7 +266,7 @@ SwapResult swapSets(Swap& swap) {
     if (seasonOfKey(currentKey, files.namesIgnoreCase()) == nullptr &&
         !swap.confirmed({.question = Confirmation::Question::ParkUnderUnknownSeason,
                          .yesIsDefault = false,
-                         .folder = std::string(kParkedPrefix) + shownValue(files, marker),
+                         .folder = parkedFolderName(shownValue(files, marker)),
                          .marker = markerShown,
                          .value = shownValue(files, marker)})) {
         return swap.declined();
@@ -293,6 +293,7 @@ SwapResult swapSets(Swap& swap) {
     // A former set stranded by the roll-back belongs at "textures", where it was going.
     if (failure.restore) {
         failure.restore->rightPath = failure.activePath;
+        failure.restore->rightName = swap.shown(activeName());
     }
     throw Failed{std::move(failure)};
 }

@@ -84,7 +84,8 @@ struct RenameFailure {
     RenameResult undo{};
     // Set when the folder lies under neither name: its full path, or empty when unknown.
     std::optional<std::string> strandedAt{};
-    std::string rightPath{};  // the full path it should be renamed back to by hand
+    // The full path it should be renamed back to by hand, and that path's last name.
+    std::string rightPath{}, rightName{};
 
     bool inUse() const {
         return kind == Kind::Refused && result.status == RenameResult::Status::InUse;

@@ -25,8 +25,10 @@ struct Started {
 };
 
 Started startWindow(const HostFolder& programHost, const std::vector<std::string>& arguments,
-                    bool askWithoutSet, std::optional<std::string> chosen = std::nullopt) {
+                    bool askWithoutSet, std::optional<std::string> chosen = std::nullopt,
+                    bool ignoreCase = false) {
     TestFileSystem files{programHost.programDirectory()};
+    files.ignoreCase = ignoreCase;
     testing_ui::HeadlessApplication application;
     application.chosenFolder = chosen;
     const std::vector<switching::Path> native(arguments.begin(), arguments.end());
@@ -92,6 +94,8 @@ TEST(WindowFolder, BareStartAsksOnlyWhenItsOwnFolderHoldsNoSet) {
         std::vector<std::string> folders, files;
         bool askWithoutSet;
         bool asks;
+        bool ignoreCase =
+            false;  // the sets are named as a file system that ignores case names them
     };
     const Case cases[] = {
         {"active set", {"textures"}, {}, true, false},
@@ -101,6 +105,9 @@ TEST(WindowFolder, BareStartAsksOnlyWhenItsOwnFolderHoldsNoSet) {
         {"files named like sets", {"inne"}, {"textures", "textures_zima"}, true, true},
         {"similar names", {"Textures", "texture", "tekstury"}, {}, true, true},
         {"empty, not asked to ask", {}, {}, false, false},
+        {"active set in capitals, case ignored", {"TEXTURES"}, {}, true, false, true},
+        {"parked set in capitals, case ignored", {"Textures_Lato"}, {}, true, false, true},
+        {"similar names, case ignored", {"texture", "Tekstury"}, {}, true, true, true},
     };
     for (const Case& c : cases) {
         HostFolder own, host;
@@ -110,7 +117,8 @@ TEST(WindowFolder, BareStartAsksOnlyWhenItsOwnFolderHoldsNoSet) {
         for (const std::string& file : c.files) {
             own.addFile(file);
         }
-        const Started started = startWindow(own, {}, c.askWithoutSet, host.root().string());
+        const Started started =
+            startWindow(own, {}, c.askWithoutSet, host.root().string(), c.ignoreCase);
         EXPECT_EQ(started.chooserTitles.size(), c.asks ? 1u : 0u) << c.name;
         EXPECT_EQ(started.start.directory,
                   c.asks ? host.programDirectory() : own.programDirectory())

@@ -52,6 +52,35 @@ TEST(SeasonName, WideNamesFollowTheSameRule) {
     EXPECT_FALSE(switching::isUsableSeasonName(std::wstring_view(L"zima.")));
 }
 
+// Where the file system ignores case, only ASCII letters match their other case: the letters
+// next to them in the code table, Polish letters and other code pages' letters stay distinct.
+TEST(SeasonName, NamesCompareAsTheFileSystemDoes) {
+    struct Case {
+        std::string_view a, b;
+        bool sameIgnoringCase, sameByBytes;
+    };
+    const Case cases[] = {
+        {"textures_zima", "textures_zima", true, true},
+        {"TEXTURES_Zima", "textures_zima", true, false},
+        {"textures_zima", "textures_zim", false, false},
+        {"@[`{", "@[`{", true, true},
+        {"@[", "`{", false, false},
+        {"`{", "@[", false, false},
+        {"jesie\xc5\x83", "jesie\xc5\x84", false, false},  // Ń and ń
+        {"\xb3", "\xa3", false, false},                    // ł and Ł in Windows-1250
+        {"", "", true, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(switching::sameName(c.a, c.b, true), c.sameIgnoringCase) << c.a << " " << c.b;
+        EXPECT_EQ(switching::sameName(c.a, c.b, false), c.sameByBytes) << c.a << " " << c.b;
+    }
+    EXPECT_TRUE(switching::sameName<wchar_t>(L"TEXTURES_ZIMA", L"textures_zima", true));
+    EXPECT_FALSE(switching::sameName<wchar_t>(L"\u0143", L"\u0144", true));
+    EXPECT_TRUE(switching::startsWithName<wchar_t>(L"Textures_lato", L"textures", true));
+    EXPECT_FALSE(switching::startsWithName<wchar_t>(L"Textures_lato", L"textures", false));
+    EXPECT_FALSE(switching::startsWithName<char>("textur", "textures", true));
+}
+
 TEST(SeasonName, ControlBytesShownAsQuestionMarks) {
     EXPECT_EQ(switching::printableValue("a\tb\0c\x1f\xc3\xb3"s), "a?b?c?\xc3\xb3");
 }

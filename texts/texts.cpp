@@ -14,7 +14,6 @@ using switching::StateProblem;
 using switching::SwapFailure;
 
 const std::string kMarker(switching::kMarkerFile);
-const std::string kActive(switching::kActiveFolder);
 
 // The system's words for a rename it refused, or what the swap found on disk instead.
 std::string systemAnswer(const RenameResult& result) {
@@ -44,16 +43,11 @@ std::string renameReason(const RenameFailure& failure) {
     return {};
 }
 
-std::string fileNameOf(const std::string& path) {
-    const std::size_t last = path.find_last_of("/\\:");
-    return last == std::string::npos ? path : path.substr(last + 1);
-}
-
 // What the user has to do about a folder stranded under a name that is not its own.
 std::string manualFix(const RenameFailure& failure, const std::string& directory) {
     if (failure.strandedAt->empty()) {
         return "Znajdź go w katalogu " + directory + " i zmień ręcznie jego nazwę na " +
-               fileNameOf(failure.rightPath);
+               failure.rightName;
     }
     return "Zmień ręcznie nazwę folderu " + *failure.strandedAt + " na " + failure.rightPath;
 }
@@ -306,8 +300,8 @@ std::string concern(const switching::Confirmation& confirmation) {
                 case MarkerReading::Kind::OtherValue:
                     return file + " podaje porę roku " + quoted(marker.value) + ", a nie " +
                            confirmation.chosenKey + onceActive(false) + "odłoży go do folderu " +
-                           std::string(switching::kParkedPrefix) + marker.value +
-                           ", a nie z powrotem do " + confirmation.folder;
+                           switching::parkedFolderName(marker.value) + ", a nie z powrotem do " +
+                           confirmation.folder;
             }
             return {};
         }

@@ -7,9 +7,31 @@
 #include <string_view>
 
 #include "switching/folder_state.h"
+#include "switching/seasons.h"
 #include "switching/swap.h"
 
 namespace texts {
+
+// The active set's folder, as the sentences name it.
+inline const std::string kActive(switching::kActiveFolder);
+
+// The seasons as a player reads and writes them, in the order of the season table.
+inline constexpr auto kSeasonWords =
+    switching::perSeason<std::string_view>({"wiosna", "lato", "jesień", "zima"});
+
+constexpr std::string_view seasonWord(const switching::Season& season) {
+    return kSeasonWords[switching::rowOf(season)];
+}
+
+// Whether a text names every season by its word: a usage text that leaves one out does not build.
+constexpr bool namesEverySeason(std::string_view text) {
+    for (const std::string_view word : kSeasonWords) {
+        if (text.find(word) == std::string_view::npos) {
+            return false;
+        }
+    }
+    return true;
+}
 
 std::string quoted(std::string_view text);
 

@@ -62,7 +62,7 @@ void TForm1::readState() {
             }
             for (const switching::Season* season :
                  switching::seasonsWithASet(state, files_.namesIgnoreCase())) {
-                available[static_cast<std::size_t>(season - switching::kSeasons.data())] = true;
+                available[switching::rowOf(*season)] = true;
             }
         } catch (const switching::FileError& failure) {
             form_->setText(window::Label5, window::unreadableFolderLine(rowFolder_));
@@ -179,18 +179,17 @@ void TForm1::onActivated() {
 
 void TForm1::onClick(std::size_t control) {
     using Handler = void (TForm1::*)();
-    static constexpr std::array<Handler, window::kControlCount> kHandlers{
-        &TForm1::Button1Click,
-        &TForm1::wiosnaClick,
-        &TForm1::latoClick,
-        &TForm1::jesienClick,
-        &TForm1::zimaClick,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        &TForm1::Label5Click,
-    };
+    static constexpr auto kSeasonClicks = switching::perSeason<Handler>(
+        {&TForm1::wiosnaClick, &TForm1::latoClick, &TForm1::jesienClick, &TForm1::zimaClick});
+    static constexpr std::array<Handler, window::kControlCount> kHandlers = [] {
+        std::array<Handler, window::kControlCount> handlers{};
+        handlers[window::Button1] = &TForm1::Button1Click;
+        for (std::size_t row = 0; row < kSeasonClicks.size(); ++row) {
+            handlers[window::optionOfRow(row)] = kSeasonClicks[row];
+        }
+        handlers[window::Label5] = &TForm1::Label5Click;
+        return handlers;
+    }();
     if (control < kHandlers.size() && kHandlers[control] != nullptr) {
         (this->*kHandlers[control])();
     }

@@ -24,6 +24,14 @@ enum Control : std::size_t {
     kControlCount
 };
 
+// The options are the season table's rows, in its order, each named by its row's key.
+static_assert(Label1 - wiosna == switching::kSeasons.size(), "one option per season");
+static_assert(switching::kSeasons[wiosna - wiosna].key == "wiosna" &&
+                  switching::kSeasons[lato - wiosna].key == "lato" &&
+                  switching::kSeasons[jesien - wiosna].key == "jesien" &&
+                  switching::kSeasons[zima - wiosna].key == "zima",
+              "the options follow the season table");
+
 // The option of season table row `row`.
 constexpr std::size_t optionOfRow(std::size_t row) {
     return wiosna + row;

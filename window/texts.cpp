@@ -45,19 +45,13 @@ std::string markerFailure(const switching::Refusal& refusal) {
 using switching::FolderState;
 using switching::StateProblem;
 
-// The seasons as a player reads them, in the order of the season table.
-constexpr std::array<std::string_view, switching::kSeasons.size()> kSeasonWords{"wiosna", "lato",
-                                                                                "jesień", "zima"};
-
-std::string_view seasonWord(const switching::Season& season) {
-    return kSeasonWords[static_cast<std::size_t>(&season - switching::kSeasons.data())];
-}
+using texts::seasonWord;
 
 std::string problemCount(std::size_t count) {
     return texts::counted(count, "problem", "problemy", "problemów");
 }
 
-const std::string kActive(switching::kActiveFolder);
+using texts::kActive;
 
 }  // namespace
 
@@ -120,7 +114,7 @@ std::string stateReport(const FolderState& state, std::string_view directory,
     if (holdsNoSets(state)) {
         const std::string what = "W katalogu " + folder +
                                  " nie ma żadnego zestawu tekstur (folderu " + kActive + " ani " +
-                                 std::string(switching::kParkedPrefix) + "<pora roku>).\n\n";
+                                 switching::parkedFolderName("<pora roku>") + ").\n\n";
         if (named) {
             return what + "Uruchom " + std::string(programName) +
                    " ponownie i wskaż katalog symulatora: ten, w którym leży folder " + kActive +
