@@ -295,7 +295,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(switching::isUsableSeasonName(std::wstring_view(widened)) == usable,
             "the wide name check disagrees");
     if (usable) {
-        const switching::Path parked = switching::asciiPath(switching::kParkedPrefix) + value;
+        const switching::Path parked = switching::parkedFolderPath(value);
         for (const unsigned number : {1u, 2u, 10u, 4294967295u}) {
             checkFolderName(switching::collisionName(parked, number));
         }
