@@ -89,8 +89,17 @@ else()
     target_compile_options(${target} PRIVATE
       $<$<COMPILE_LANGUAGE:CXX>:-ffunction-sections -fdata-sections>)
   endforeach()
+  # ASLR (with the relocation table it needs) and DEP on both widths. 64-bit: ASLR over the whole
+  # address space. 32-bit: the 4 GB of a WoW64 process, and no SEH handler anywhere in the image
+  # (GCC unwinds by DWARF tables, the run-time sets an unhandled-exception filter, not a frame
+  # handler; GNU ld writes no SafeSEH table, so NO_SEH is what it offers instead).
   set(zmieniacz_hardening -static -static-libgcc -static-libstdc++ -s
-    -Wl,--gc-sections -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat)
+    -Wl,--gc-sections -Wl,--dynamicbase -Wl,--enable-reloc-section -Wl,--nxcompat)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    list(APPEND zmieniacz_hardening -Wl,--high-entropy-va)
+  else()
+    list(APPEND zmieniacz_hardening -Wl,--large-address-aware -Wl,--no-seh)
+  endif()
   foreach(program Zmieniacz zmien)
     target_sources(${program} PRIVATE app/windows/quiet_terminate.cpp)
   endforeach()

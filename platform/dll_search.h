@@ -9,8 +9,18 @@ enum class DllSearch {
     // Windows 8 and later, Windows 7 and Vista with KB2533623: System32 only.
     SystemOnly,
     // Without the update: the current directory is out of the search, and the system DLLs that
-    // the shell, the common controls and the themes load later are already loaded from System32.
-    // Any other DLL is still searched for in the program's directory and on PATH.
+    // the shell, the common controls and the themes load later on Windows 7 SP1 are already
+    // loaded from System32 (kPreloadedSystemDlls). What this still leaves open:
+    //  - every other DLL loaded by name is still searched for in the program's directory first
+    //    (then System32, the Windows directory and PATH): what a shell extension, an input
+    //    method, a printer driver or an accessibility tool loads, and what an update of Windows
+    //    adds to the shell's loads, are not preloaded;
+    //  - nothing runs before the loader has resolved the programs' own imports: a comctl32.dll
+    //    beside the program is loaded in place of the system's when the manifest is not
+    //    honoured (comctl32 is no KnownDLL; with the manifest, version 6 comes from the
+    //    side-by-side store);
+    //  - a DLL that fails to load by full path now is searched for by name later, as without
+    //    this.
     SystemDllsPreloaded,
     Unchanged,
 };

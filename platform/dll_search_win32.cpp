@@ -6,14 +6,19 @@
 
 namespace platform {
 
-// What the shell, the common controls and the themes load by name on the program's behalf (seen
-// with WINEDEBUG=+loaddll on both programs), kept to the DLLs of Windows 7 SP1. Dependencies
-// first. comctl32 is not among them: version 6 comes from the side-by-side store the manifest
-// names, not from the search path.
+// What the shell, the common controls 6 and the themes load by name at run time on Windows 7 SP1,
+// 32-bit and 64-bit alike, less what needs no preloading: the KnownDLLs of Windows 7 SP1
+// (advapi32, gdi32, imm32, msvcrt, ole32, oleaut32, rpcrt4, sechost, shell32, shlwapi, user32 and
+// others; the loader maps them from System32 whatever the search says, and the static imports of
+// a KnownDLL with them) and the DLLs every process of ours has from its start (ntdll, kernel32,
+// kernelbase and the programs' own imports). Dependencies first. comctl32 is not among them:
+// version 6 comes from the side-by-side store the manifest names, not from the search path.
 const wchar_t* const kPreloadedSystemDlls[] = {
-    L"kernelbase.dll", L"kernel32.dll", L"msvcrt.dll", L"sechost.dll", L"advapi32.dll",
-    L"rpcrt4.dll",     L"user32.dll",   L"gdi32.dll",  L"imm32.dll",   L"msimg32.dll",
-    L"version.dll",    L"shlwapi.dll",  L"ole32.dll",  L"shell32.dll", L"uxtheme.dll",
+    L"cryptbase.dll",  // advapi32's cryptographic functions, loaded by name on Windows 7
+    L"dwmapi.dll",     // the desktop compositor's, used by the themes and the common controls 6
+    L"uxtheme.dll",    // the visual styles, which the common controls 6 load by name
+    L"propsys.dll",    // the property system, which the shell loads on demand
+    L"version.dll",    // file versions, which the shell reads; a KnownDLL no more since Vista
 };
 const std::size_t kPreloadedSystemDllCount = std::size(kPreloadedSystemDlls);
 
@@ -30,7 +35,11 @@ namespace {
 
 // A module once loaded is found by name from then on, wherever the search would have looked.
 // Loaded by full path, with the search for its own dependencies starting in System32 too. One
-// that fails is left to be loaded by name later, as without this.
+// that fails is left to be loaded by name later, as without this. In a 32-bit process on 64-bit
+// Windows, GetSystemDirectoryW still names System32 and the file system redirector turns each
+// of these paths into SysWOW64's, where the 32-bit DLLs are: right as long as nothing turns the
+// redirector off on this thread (nothing here does; with it off, every load would fail for a
+// 64-bit DLL, and the search be left as it was).
 void preloadSystemDlls() noexcept {
     wchar_t path[MAX_PATH + 32];
     const UINT length = GetSystemDirectoryW(path, MAX_PATH);

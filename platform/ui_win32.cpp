@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/text_win32.h"
 #include "platform/ui.h"
+#include "platform/ui_win32.h"
 
 namespace platform {
 namespace {
@@ -236,9 +237,13 @@ class Win32Application final : public Application {
     void registerWindowClass();
     // Reports the exception being handled and ends the program, which cannot go on.
     [[noreturn]] void startFailed() noexcept;
+    // Once the common controls are initialised: their TaskDialogIndirect, if they have it.
+    void findTaskDialog(CommonControlsLookup lookup) noexcept;
 
   private:
     HWND mainWindow() const;
+    using TaskDialogFunction = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
+    TaskDialogFunction taskDialog_ = nullptr;
 
     HINSTANCE instance_;
     std::string title_;
@@ -629,10 +634,9 @@ void Win32Application::showMessage(std::string_view text, std::string_view capti
 }
 
 // A task dialog with buttons of our own: MessageBoxW labels Yes and No in the language of the
-// user's Windows, under a Polish question that says "Tak" and "Nie". TaskDialogIndirect is
-// imported from comctl32 6 (Windows Vista and later), which the manifest's dependency on the
-// common controls 6 binds the import to from the start. "Nie" carries the id of Cancel, so that
-// Escape and the close button answer it (renaming nothing) on Windows and under Wine alike.
+// user's Windows, under a Polish question that says "Tak" and "Nie". "Nie" carries the id of
+// Cancel, so that Escape and the close button answer it (renaming nothing) on Windows and under
+// Wine alike.
 bool Win32Application::askYesNo(std::string_view text, std::string_view caption,
                                 bool yesIsDefault) {
     const std::wstring wideText = widen(text);
@@ -651,13 +655,21 @@ bool Win32Application::askYesNo(std::string_view text, std::string_view caption,
     config.pButtons = buttons;
     config.nDefaultButton = yesIsDefault ? IDYES : IDCANCEL;
     int answer = IDCANCEL;
-    if (SUCCEEDED(TaskDialogIndirect(&config, &answer, nullptr, nullptr))) {
+    if (taskDialog_ != nullptr && SUCCEEDED(taskDialog_(&config, &answer, nullptr, nullptr))) {
         return answer == IDYES;
     }
     // Still a question, if with the system's words for the buttons.
     const UINT type =
         MB_YESNO | MB_ICONQUESTION | (yesIsDefault ? UINT{MB_DEFBUTTON1} : UINT{MB_DEFBUTTON2});
     return MessageBoxW(mainWindow(), wideText.c_str(), wideCaption.c_str(), type) == IDYES;
+}
+
+// Looked up, not imported: only comctl32 6 (Windows Vista and later) has it, and where the
+// manifest is not honoured the loader binds 5.82, which would refuse to start a program that
+// imports it, before it could say a word.
+void Win32Application::findTaskDialog(CommonControlsLookup lookup) noexcept {
+    // The cast between function types is the documented way to use what GetProcAddress returns.
+    taskDialog_ = reinterpret_cast<TaskDialogFunction>(lookup("TaskDialogIndirect"));
 }
 
 void Win32Application::reportUnexpected() noexcept {
@@ -681,9 +693,26 @@ void Win32Application::startFailed() noexcept {
 
 }  // namespace
 
+void* commonControlsFunction(const char* name) noexcept {
+    // By the address of a function imported from it: by name, with versions 5 and 6 both loaded
+    // (the shell loads its own), either could be found.
+    HMODULE controls = nullptr;
+    if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                               GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           reinterpret_cast<LPCWSTR>(&InitCommonControlsEx), &controls) == FALSE) {
+        return nullptr;
+    }
+    return reinterpret_cast<void*>(GetProcAddress(controls, name));
+}
+
 std::unique_ptr<Application> createApplication() {
-    // First of all: the program sits among other people's DLLs, so nothing the shell loads later
-    // may come from the program directory.
+    return createApplication(commonControlsFunction);
+}
+
+std::unique_ptr<Application> createApplication(CommonControlsLookup lookup) {
+    // First of all: the program sits among other people's DLLs, so the DLLs the shell, the
+    // common controls and the themes load later are to come from System32, as far as this
+    // Windows allows (platform/dll_search.h says what a Windows 7 without KB2533623 leaves open).
     unsigned long dllSearchError = 0;
     const DllSearch dllSearch = narrowDllSearch(dllSearchError);
     auto application = std::make_unique<Win32Application>();
@@ -695,6 +724,7 @@ std::unique_ptr<Application> createApplication() {
         if (InitCommonControlsEx(&controls) == FALSE) {
             throw std::runtime_error("Nie udało się przygotować kontrolek systemu");
         }
+        application->findTaskDialog(lookup);
         application->registerWindowClass();
     } catch (...) {
         application->startFailed();

@@ -1,21 +1,49 @@
 # Shared by scripts/test and scripts/demo. Source it; it sets ROOT.
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
-# Installs the Debian packages that are missing: apt-get when root, otherwise the one line to run.
+# The architectures that packages named name:arch need and dpkg does not have yet, one per line.
+missing_architectures() {
+  local pkg arch
+  for pkg in "$@"; do
+    [[ $pkg == *:* ]] || continue
+    arch=${pkg##*:}
+    [ "$arch" = "$(dpkg --print-architecture)" ] && continue
+    dpkg --print-foreign-architectures | grep -qx "$arch" || echo "$arch"
+  done | sort -u
+}
+
+# Installs the Debian packages that are missing: apt-get when root, otherwise the lines to run. A
+# package of another architecture (wine32:i386) first gets that architecture added to dpkg
+# (multiarch) and its package lists fetched.
 ensure_packages() {
   local missing=()
-  local pkg
+  local pkg arch
   for pkg in "$@"; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
+  local architectures
+  architectures=$(missing_architectures "${missing[@]}")
   if [ "$(id -u)" -ne 0 ]; then
     echo "Missing Debian packages. Run:" >&2
+    for arch in $architectures; do
+      echo "  sudo dpkg --add-architecture $arch" >&2
+    done
     echo "  sudo apt-get update && sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
     exit 1
   fi
   echo "Installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
+  if [ -n "$architectures" ]; then
+    for arch in $architectures; do
+      echo "Adding the $arch architecture to dpkg (multiarch) for ${missing[*]}"
+      dpkg --add-architecture "$arch"
+    done
+    apt-get update >/tmp/zmieniacz-apt-update.log 2>&1 || {
+      tail -n 30 /tmp/zmieniacz-apt-update.log >&2
+      exit 1
+    }
+  fi
   if ! apt-get install -y --no-install-recommends "${missing[@]}" >/tmp/zmieniacz-apt.log 2>&1; then
     apt-get update >/tmp/zmieniacz-apt-update.log 2>&1
     apt-get install -y --no-install-recommends "${missing[@]}" >/tmp/zmieniacz-apt.log 2>&1 || {
@@ -25,9 +53,13 @@ ensure_packages() {
   fi
 }
 
+# mingw-w64 with the win32 thread model (cmake/mingw-w64-i686.cmake): 32-bit for the shipped
+# programs, 64-bit for the windows-x64 build.
 BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev clang-format
-                libfltk1.3-dev g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 python3)
-WINDOW_PACKAGES=(xvfb xdotool x11-utils imagemagick wine wine64 fonts-wine python3)
+                libfltk1.3-dev g++-mingw-w64-i686-win32 binutils-mingw-w64-i686
+                g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64 python3)
+# Wine of both widths (scripts/lib/wine_loader.py): 32-bit for the shipped programs.
+WINDOW_PACKAGES=(xvfb xdotool x11-utils imagemagick wine wine64 wine32:i386 fonts-wine python3)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # The Linux packages: cpack's dependency list (dpkg-shlibdeps, file) and the checks of the .deb,
 # its desktop entry, metainfo, man pages and hardening (tests/install/package_check.py).
@@ -55,22 +87,36 @@ start_xvfb() {
   exit 1
 }
 
-# The 64-bit Wine loader (scripts/lib/wine_loader.py says why not plain wine); sets WINE64.
-find_wine64() {
+# The Wine loaders of both widths (scripts/lib/wine_loader.py says why not plain wine); sets
+# WINE64 and WINE32.
+find_wine_loaders() {
   WINE64=$(python3 "$ROOT/scripts/lib/wine_loader.py") || exit 1
+  WINE32=$(python3 "$ROOT/scripts/lib/wine_loader.py" i386) || exit 1
   export WINELOADER=$WINE64
 }
 
-# A Wine prefix of our own in the build tree, booted once (the first boot takes about 40 s).
-# Sets WINE64 too.
+# The loader for the given Windows program, by its width.
+wine_loader_for() {
+  python3 "$ROOT/scripts/lib/wine_loader.py" "$1" || exit 1
+}
+
+# A 64-bit Wine prefix of our own in the build tree, booted once (the first boot takes about
+# 40 s): the 32-bit programs run in it under WoW64, with System32 redirected to SysWOW64, as on a
+# 64-bit Windows. Sets WINE64 and WINE32 too.
 prepare_wine() {
-  find_wine64
+  find_wine_loaders
   export WINEPREFIX="$ROOT/build/wineprefix"
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml="
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     mkdir -p "$WINEPREFIX"
     "$WINE64" wineboot -i >/tmp/zmieniacz-wineboot.log 2>&1 || true
+    wineserver -w
+  fi
+  # A prefix booted before 32-bit Wine was installed has no 32-bit system DLLs: brought up to
+  # date, it gets them.
+  if [ ! -f "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ]; then
+    "$WINE64" wineboot -u >/tmp/zmieniacz-wineboot.log 2>&1 || true
     wineserver -w
   fi
   # Debian's Wine looks for the fonts it ships (MS Sans Serif among them) under a path it cannot

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The release zip for players, the same bytes every time: each shipped program the windows
-build made (app/windows/shipped_programs.txt), CZYTAJ.txt and LICENSE.txt for Windows Notepad
+build made (app/windows/shipped_programs.txt), 32-bit for every Windows, CZYTAJ.txt and LICENSE.txt for Windows Notepad
 (UTF-8 with BOM, CR LF) and SHA256SUMS of them all, with fixed time stamps, order and
 permissions.
 
@@ -13,6 +13,9 @@ import sys
 import time
 import zipfile
 from pathlib import Path
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+from pe_machine import machine_of  # noqa: E402
 
 BOM = b"\xef\xbb\xbf"
 SUMS = "SHA256SUMS"
@@ -77,6 +80,14 @@ def verify(root: Path, build: Path, zip_path: Path) -> list[str]:
         for program in shipped_programs(root):
             if program in names and archive.read(program) != (build / program).read_bytes():
                 problems.append(f"its {program} is not {build / program}, the one tested")
+            # One program for 32-bit and 64-bit Windows alike: an x64 one would not start on the
+            # former.
+            try:
+                machine = machine_of(str(build / program))
+            except LookupError as unreadable:
+                machine = str(unreadable)
+            if machine != "i386":
+                problems.append(f"its {program} is not a 32-bit (i386) program: {machine}")
         for text in ("CZYTAJ.txt", "LICENSE.txt"):
             if text not in names:
                 continue

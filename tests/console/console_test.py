@@ -331,11 +331,12 @@ CASES = [
 ]
 
 
-def wine_environment(backend: Backend, default_prefix: Path) -> Backend:
-    """The Wine backend with the 64-bit loader the window tests use; boots the prefix on first
-    use."""
+def wine_environment(backend: Backend, default_prefix: Path, program: Path) -> Backend:
+    """The Wine backend with the loader of program's width, as the window tests choose it;
+    boots the 64-bit prefix with the 64-bit loader on first use."""
     try:
-        loader = wine_loader.choose()
+        loader = wine_loader.choose_for(str(program))
+        prefix_loader = wine_loader.choose()
     except LookupError as missing:
         raise Skipped(str(missing)) from None
     os.environ["WINELOADER"] = loader.path
@@ -345,7 +346,7 @@ def wine_environment(backend: Backend, default_prefix: Path) -> Backend:
     prefix = Path(os.environ["WINEPREFIX"])
     if not (prefix / "system.reg").exists():
         prefix.mkdir(parents=True, exist_ok=True)
-        subprocess.run([loader.path, "wineboot", "-i"], stdout=subprocess.DEVNULL,
+        subprocess.run([prefix_loader.path, "wineboot", "-i"], stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=240, check=False)
         subprocess.run(["wineserver", "-w"], timeout=120, check=False)
         if not (prefix / "system.reg").exists():
@@ -638,7 +639,8 @@ def main() -> int:
             raise Skipped(f"{args.program} is not built")
         if backend.name == "wine":
             backend = wine_environment(backend,
-                                       args.wine_prefix or Path(tempfile.gettempdir()) / "wineprefix")
+                                       args.wine_prefix or Path(tempfile.gettempdir()) / "wineprefix",
+                                       args.program)
     except Skipped as reason:
         print(f"skipped: {reason}")
         return SKIP

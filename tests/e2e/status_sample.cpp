@@ -4,12 +4,17 @@
 //   status_sample row HEX       the form, Label5 showing the text (beside the program's)
 //   status_sample report DIR    the message box of DIR's state, DIR being the program's own
 //   status_sample named DIR     the same for a folder given on the command line
+//   status_sample question HEX  Windows: the question HEX ("Nie" its default) where the common
+//                               controls lack TaskDialogIndirect; exit code 10 for yes, 11 for no
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "platform/files.h"
 #include "platform/ui.h"
+#ifdef _WIN32
+#include "platform/ui_win32.h"
+#endif
 #include "switching/folder_state.h"
 #include "window/layout.h"
 #include "window/texts.h"
@@ -24,6 +29,12 @@ std::string fromHex(std::string_view hex) {
     return text;
 }
 
+#ifdef _WIN32
+void* findsNothing(const char*) noexcept {
+    return nullptr;
+}
+#endif
+
 class NoEvents final : public platform::FormEvents {
   public:
     void onClick(std::size_t) override {}
@@ -33,8 +44,19 @@ class NoEvents final : public platform::FormEvents {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 || (std::strcmp(argv[1], "row") != 0 && std::strcmp(argv[1], "report") != 0 &&
-                      std::strcmp(argv[1], "named") != 0)) {
+    if (argc != 3) {
+        return 2;
+    }
+    if (std::strcmp(argv[1], "question") == 0) {
+#ifdef _WIN32
+        auto application = platform::createApplication(findsNothing);
+        return application->askYesNo(fromHex(argv[2]), application->title(), false) ? 10 : 11;
+#else
+        return 2;
+#endif
+    }
+    if (std::strcmp(argv[1], "row") != 0 && std::strcmp(argv[1], "report") != 0 &&
+        std::strcmp(argv[1], "named") != 0) {
         return 2;
     }
     auto application = platform::createApplication();

@@ -36,9 +36,12 @@ class Backend:
     name: str
     program_name: str  # as placed in the host folder
     title: str  # the application title: the error boxes' caption
-    launcher: tuple[str, ...]  # for Wine, the 64-bit loader, chosen at start
+    launcher: tuple[str, ...]  # for Wine, the loader of the program's width, chosen at start
     tools: tuple[str, ...]
     start_timeout: float  # the first start in a Wine prefix is slow
+    # For Wine, the 64-bit loader: it boots the 64-bit prefix and writes the registry's own view
+    # (a 32-bit reg.exe would write the WoW64 one).
+    prefix_launcher: tuple[str, ...] = ()
 
 
 BACKENDS = {
@@ -856,10 +859,14 @@ CASES = {
 }
 
 
-def wine_environment(backend: Backend, default_prefix: Path) -> Backend:
-    """The Wine backend with its loader; raises Skipped when Wine is missing."""
+def wine_environment(backend: Backend, default_prefix: Path, program: Path) -> Backend:
+    """The Wine backend with the loader of program's width; raises Skipped when Wine is
+    missing."""
+    if not program.is_file():
+        raise Skipped(f"{program} is not built")
     try:
-        loader = wine_loader.choose()
+        loader = wine_loader.choose_for(str(program))
+        prefix_loader = wine_loader.choose()
     except LookupError as missing:
         raise Skipped(str(missing)) from None
     print(f"Wine loader: {loader.path} ({loader.why})")
@@ -867,7 +874,7 @@ def wine_environment(backend: Backend, default_prefix: Path) -> Backend:
     os.environ.setdefault("WINEPREFIX", str(default_prefix))
     os.environ.setdefault("WINEDEBUG", "-all")
     os.environ.setdefault("WINEDLLOVERRIDES", "mscoree,mshtml=")
-    return replace(backend, launcher=(loader.path,))
+    return replace(backend, launcher=(loader.path,), prefix_launcher=(prefix_loader.path,))
 
 
 def install_wine_fonts(prefix: Path) -> None:
@@ -893,7 +900,7 @@ def register_wine_fonts(backend: Backend, prefix: Path) -> None:
     name, file = CENTRAL_EUROPEAN_SANS
     if file in (prefix / "system.reg").read_text(errors="replace"):
         return
-    subprocess.run([*backend.launcher, "reg", "add",
+    subprocess.run([*backend.prefix_launcher, "reg", "add",
                     r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts", "/v", name,
                     "/d", file, "/f"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                    timeout=120, check=True)
@@ -909,7 +916,7 @@ def prepare_wine(backend: Backend) -> None:
         return
     prefix.mkdir(parents=True, exist_ok=True)
     started = time.monotonic()
-    subprocess.run([*backend.launcher, "wineboot", "-i"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+    subprocess.run([*backend.prefix_launcher, "wineboot", "-i"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                    timeout=240, check=False)
     subprocess.run(["wineserver", "-w"], timeout=120, check=False)
     if not (prefix / "system.reg").exists():
@@ -951,7 +958,8 @@ def main() -> int:
     backend = BACKENDS[args.backend]
     try:
         if backend.name == "wine":
-            backend = wine_environment(backend, args.wine_prefix or args.artifacts / "wineprefix")
+            backend = wine_environment(backend, args.wine_prefix or args.artifacts / "wineprefix",
+                                       args.program)
         check_environment(backend, args.program)
         if args.case == "prepare":
             prepare_wine(backend)

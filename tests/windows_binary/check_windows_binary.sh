@@ -1,23 +1,30 @@
 #!/usr/bin/env bash
-# Checks a shipped Windows program as it is: ASLR and DEP, its subsystem, what Windows 7 needs of
-# it (header versions at most 6.1, asInvoker, Windows 7 among the manifest's supported systems, no
-# API set DLL), the embedded manifest, the version, the icon, system DLLs only (a static build),
-# exactly the pinned imports, and its size.
-# Usage: check_windows_binary.sh [--subsystem gui|console] [--imports FILE] [--version X.Y]
+# Checks a shipped Windows program as it is: its machine (32-bit x86 or x64), ASLR with the
+# relocation table it needs and DEP, for 32-bit large-address-aware and no SEH handler, for x64
+# high-entropy ASLR, its subsystem, what Windows 7 needs of it (header versions at most 6.1,
+# asInvoker, Windows 7 among the manifest's supported systems, no API set DLL), the embedded
+# manifest, the version and the version strings as the resource script writes them, the icon,
+# system DLLs only (a static build), exactly the pinned imports, and its size.
+# Usage: check_windows_binary.sh [--machine i386|x86-64] [--subsystem gui|console]
+#                                [--imports FILE] [--version X.Y [--resource-script FILE.rc]]
 #                                [--icon] program.exe
 #        check_windows_binary.sh --print-imports program.exe   (writes the list to pin)
 # OBJDUMP overrides the objdump used.
 set -uo pipefail
 
-usage="usage: check_windows_binary.sh [--subsystem gui|console] [--imports FILE] [--version X.Y] [--icon] program.exe"
+usage="usage: check_windows_binary.sh [--machine i386|x86-64] [--subsystem gui|console] [--imports FILE] [--version X.Y [--resource-script FILE.rc]] [--icon] program.exe"
+machine=i386
 subsystem=gui
+resource_script=
 imports_file=
 version=
 want_icon=0
 print_imports=0
 while [ $# -gt 1 ]; do
   case $1 in
+    --machine) machine=$2; shift 2 ;;
     --subsystem) subsystem=$2; shift 2 ;;
+    --resource-script) resource_script=$2; shift 2 ;;
     --imports) imports_file=$2; shift 2 ;;
     --version) version=$2; shift 2 ;;
     --icon) want_icon=1; shift ;;
@@ -26,8 +33,15 @@ while [ $# -gt 1 ]; do
   esac
 done
 exe=${1:?$usage}
-objdump=${OBJDUMP:-x86_64-w64-mingw32-objdump}
-max_bytes=$((256 * 1024))
+objdump=${OBJDUMP:-i686-w64-mingw32-objdump}
+case $machine in
+  # The objdump format name, the DllCharacteristics flags required and the size allowed: 32-bit
+  # code unwinds through DWARF tables (.eh_frame), about twice what x64's .pdata and .xdata take.
+  i386) format=pei-i386 required_flags="DYNAMIC_BASE NX_COMPAT NO_SEH" max_bytes=$((320 * 1024)) ;;
+  x86-64) format=pei-x86-64 required_flags="DYNAMIC_BASE HIGH_ENTROPY_VA NX_COMPAT"
+          max_bytes=$((256 * 1024)) ;;
+  *) echo "$usage" >&2; exit 2 ;;
+esac
 failures=0
 
 fail() {
@@ -41,7 +55,7 @@ if [ ! -f "$exe" ]; then
   exit 77
 fi
 if ! command -v "$objdump" >/dev/null; then
-  echo "FAIL: $objdump not found (Debian package binutils-mingw-w64-x86-64)" >&2
+  echo "FAIL: $objdump not found (Debian package binutils-mingw-w64-i686)" >&2
   exit 1
 fi
 if ! headers=$("$objdump" -p "$exe" 2>&1); then
@@ -62,9 +76,24 @@ fi
 flags=$(awk '/^DllCharacteristics/ { inside = 1; next }
              inside && /^\t/      { print $1; next }
              inside               { exit }' <<<"$headers")
-for flag in DYNAMIC_BASE HIGH_ENTROPY_VA NX_COMPAT; do
+grep -qE "file format $format\$" <<<"$headers" ||
+  fail "not a $machine program: $(grep -m1 -oE 'file format .*' <<<"$headers")"
+for flag in $required_flags; do
   grep -qx "$flag" <<<"$flags" || fail "DllCharacteristics lacks $flag (has: $(echo $flags))"
 done
+# ASLR moves only an image that can be relocated: without its relocation table the loader keeps
+# it at its preferred base, DYNAMIC_BASE or not.
+characteristics=$(awk '/^Characteristics/ { inside = 1; next }
+                       inside && /^\t/   { sub(/^\t/, ""); print; next }
+                       inside            { exit }' <<<"$headers")
+grep -qx 'relocations stripped' <<<"$characteristics" && fail "the relocation table is stripped"
+grep -qE '^[[:space:]]*[0-9]+ \.reloc ' < <("$objdump" -h "$exe") ||
+  fail "no relocation table (.reloc section)"
+# A 32-bit program that says so gets the whole 4 GB of a WoW64 process.
+if [ "$machine" = i386 ]; then
+  grep -qx 'large address aware' <<<"$characteristics" ||
+    fail "not large-address-aware (Characteristics: $(echo $characteristics))"
+fi
 
 case $subsystem in
   gui) subsystem_line='^Subsystem[[:space:]]+00000002[[:space:]]+\(Windows GUI\)' ;;
@@ -220,6 +249,15 @@ if [ -n "$version" ]; then
       grep -qE "$key *$version( |$)" <<<"$version_text" ||
         fail "version resource's $key is not $version: $(grep -oE "$key *[^ ]*" <<<"$version_text")"
     done
+    # Every string as its source writes it, Polish letters included.
+    if [ -n "$resource_script" ]; then
+      if ! version_offset=$(file_offset "$version_rva"); then
+        fail "version resource address $version_rva lies in no section"
+      elif ! strings_report=$(python3 "$(dirname "${BASH_SOURCE[0]}")/version_strings.py" "$exe" \
+                                "$version_offset" $((version_size)) "$resource_script" "$version"); then
+        fail "the version strings differ from $resource_script:"$'\n'"$strings_report"
+      fi
+    fi
   fi
 fi
 
@@ -257,4 +295,4 @@ if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed for $exe" >&2
   exit 1
 fi
-echo "OK: hardening, $subsystem subsystem, Windows 7 header versions, manifest (asInvoker, Windows 7), no time stamp, system DLLs only ($(echo $dlls))${imports_file:+, the $(wc -l <<<"$imports") pinned imports}${version:+, version $version}$([ "$want_icon" -eq 1 ] && echo ", icon ${sizes[*]}"), size"
+echo "OK: $machine, hardening ($required_flags, relocatable$([ "$machine" = i386 ] && echo ", large-address-aware")), $subsystem subsystem, Windows 7 header versions, manifest (asInvoker, Windows 7), no time stamp, system DLLs only ($(echo $dlls))${imports_file:+, the $(wc -l <<<"$imports") pinned imports}${version:+, version $version}${resource_script:+ and its strings}$([ "$want_icon" -eq 1 ] && echo ", icon ${sizes[*]}"), size"

@@ -1,7 +1,8 @@
 // The DLL-search narrowing against the real loader. Cross-compiled with the Windows tree; the
 // Linux tree's CTest runs it under Wine, which has SetDefaultDllDirectories: the fallback of a
-// Windows 7 without KB2533623 runs by hiding it. Prints every failed check and exits with 1 when
-// there was one.
+// Windows 7 without KB2533623 runs by hiding it. Built at both widths: the 32-bit one runs under
+// WoW64, as the shipped programs do on a 64-bit Windows. Prints every failed check and exits
+// with 1 when there was one.
 #include <windows.h>
 
 #include <cstdio>
@@ -41,6 +42,23 @@ std::wstring loadedFrom(const wchar_t* name) {
     return slash == std::wstring::npos ? std::wstring() : full.substr(0, slash);
 }
 
+// Where a 32-bit process on 64-bit Windows finds System32's DLLs: the file system redirector
+// loads them from SysWOW64, and GetModuleFileNameW says so (Wine names System32). Empty in a
+// 64-bit process and on 32-bit Windows.
+std::wstring redirectedSystemDirectory() {
+    BOOL wow64 = FALSE;
+    if (IsWow64Process(GetCurrentProcess(), &wow64) == FALSE || wow64 == FALSE) {
+        return {};
+    }
+    wchar_t path[MAX_PATH];
+    const UINT length = GetSystemWow64DirectoryW(path, MAX_PATH);
+    return std::wstring(path, length < MAX_PATH ? length : 0);
+}
+
+bool exists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 bool sameFolder(const std::wstring& a, const std::wstring& b) {
     return !a.empty() && CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
                                               static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
@@ -60,14 +78,23 @@ void* findsOneThatRefuses(const char*) noexcept {
     return reinterpret_cast<void*>(&refuses);
 }
 
+// Each DLL of the list that this system has (Wine lacks some of Windows 7's) is loaded from
+// System32, or from SysWOW64 where System32 is redirected there.
 void everyPreloadedDllComesFromSystem32(const char* how) {
     const std::wstring system = systemDirectory();
+    const std::wstring redirected = redirectedSystemDirectory();
     for (std::size_t i = 0; i < platform::kPreloadedSystemDllCount; ++i) {
         const wchar_t* name = platform::kPreloadedSystemDlls[i];
+        if (!exists(system + L"\\" + name)) {
+            std::printf("%s: %s is not in %s, so not preloaded\n", how, narrow(name).c_str(),
+                        narrow(system).c_str());
+            continue;
+        }
         const std::wstring folder = loadedFrom(name);
-        check(sameFolder(folder, system), std::string(how) + ": " + narrow(name) +
-                                              " is loaded from " + narrow(system) +
-                                              ", found in \"" + narrow(folder) + "\"");
+        check(sameFolder(folder, system) || sameFolder(folder, redirected),
+              std::string(how) + ": " + narrow(name) + " is loaded from " + narrow(system) +
+                  (redirected.empty() ? "" : " (" + narrow(redirected) + ")") + ", found in \"" +
+                  narrow(folder) + "\"");
     }
 }
 

@@ -31,10 +31,44 @@ class ChooseLoader(unittest.TestCase):
         path.chmod(stat.S_IRWXU if executable else stat.S_IRUSR | stat.S_IWUSR)
         return str(path)
 
-    def choose(self, environ=None):
-        return wine_loader.choose(environ=environ or {},
-                                  debian_loaders=(str(self.root / "usr/lib/wine/wine64"),),
+    def choose(self, environ=None, machine="x86-64"):
+        debian = {"x86-64": "usr/lib/wine/wine64", "i386": "usr/lib/wine/wine"}[machine]
+        return wine_loader.choose(machine, environ=environ or {},
+                                  debian_loaders=(str(self.root / debian),),
                                   search_path=str(self.root / "bin"))
+
+    def test_picks_the_32_bit_loader_for_a_32_bit_program(self):
+        cases = [
+            # installed files, the one expected
+            ("both widths", ["usr/lib/wine/wine", "usr/lib/wine/wine64", "bin/wine"],
+             "usr/lib/wine/wine"),
+            ("Debian's before PATH", ["usr/lib/wine/wine", "bin/wine"], "usr/lib/wine/wine"),
+            ("only wine on PATH", ["bin/wine", "bin/wine64"], "bin/wine"),
+        ]
+        for name, installed, expected in cases:
+            with self.subTest(name):
+                self.fresh()
+                for relative in installed:
+                    self.install(relative)
+                self.assertEqual(self.choose(machine="i386").path, str(self.root / expected))
+
+    def test_64_bit_wine_alone_cannot_start_a_32_bit_program(self):
+        self.install("usr/lib/wine/wine64")
+        self.install("bin/wine64")
+        with self.assertRaises(LookupError) as raised:
+            self.choose(machine="i386")
+        for place in ("ZMIENIACZ_WINE32", "usr/lib/wine/wine,", "wine32:i386",
+                      "dpkg --add-architecture i386"):
+            self.assertIn(place, str(raised.exception))
+
+    def test_each_width_has_its_own_override(self):
+        self.install("usr/lib/wine/wine")
+        self.install("usr/lib/wine/wine64")
+        mine = self.install("opt/wine/bin/wine")
+        self.assertEqual(self.choose({"ZMIENIACZ_WINE32": mine}, machine="i386").path, mine)
+        self.assertEqual(self.choose({"ZMIENIACZ_WINE32": mine}).path,
+                         str(self.root / "usr/lib/wine/wine64"))
+
 
     def test_picks_the_64_bit_loader_wherever_it_is(self):
         cases = [
@@ -77,6 +111,41 @@ class ChooseLoader(unittest.TestCase):
         for place in ("ZMIENIACZ_WINE64", "usr/lib/wine/wine64", "wine64 and wine on PATH",
                       str(self.root / "bin"), "wine64"):
             self.assertIn(place, message)
+
+
+class ProgramMachine(unittest.TestCase):
+    """The width is read from the program's PE header, as the loader itself reads it."""
+
+    def program(self, content: bytes) -> str:
+        file = tempfile.NamedTemporaryFile(suffix=".exe", delete=False)
+        self.addCleanup(os.unlink, file.name)
+        with file:
+            file.write(content)
+        return file.name
+
+    @staticmethod
+    def pe(machine: int, at: int = 0x80) -> bytes:
+        head = bytearray(at + 24)
+        head[:2] = b"MZ"
+        head[0x3C:0x40] = at.to_bytes(4, "little")
+        head[at:at + 4] = b"PE\0\0"
+        head[at + 4:at + 6] = machine.to_bytes(2, "little")
+        return bytes(head)
+
+    def test_machines(self):
+        for machine, expected in ((0x14C, "i386"), (0x8664, "x86-64")):
+            with self.subTest(expected):
+                self.assertEqual(wine_loader.machine_of(self.program(self.pe(machine))), expected)
+
+    def test_what_is_no_program_of_ours_is_refused(self):
+        cases = [
+            ("ARM64", self.pe(0xAA64), "machine 0xaa64"),
+            ("no MZ", b"#!/bin/sh\n" + bytes(100), "no MZ header"),
+            ("PE header past the end", self.pe(0x14C)[:0x60], "no PE header"),
+        ]
+        for name, content, message in cases:
+            with self.subTest(name), self.assertRaisesRegex(LookupError, message):
+                wine_loader.machine_of(self.program(content))
 
 
 if __name__ == "__main__":
