@@ -697,9 +697,9 @@ void* commonControlsFunction(const char* name) noexcept {
     // By the address of a function imported from it: by name, with versions 5 and 6 both loaded
     // (the shell loads its own), either could be found.
     HMODULE controls = nullptr;
-    if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                               GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           reinterpret_cast<LPCWSTR>(&InitCommonControlsEx), &controls) == FALSE) {
+    if (GetModuleHandleExW(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            reinterpret_cast<LPCWSTR>(&InitCommonControlsEx), &controls) == FALSE) {
         return nullptr;
     }
     return reinterpret_cast<void*>(GetProcAddress(controls, name));

@@ -304,6 +304,23 @@ class Sample:
             self._stop(process)
 
 
+    def question(self, program: "Program", text: str) -> tuple[list[tuple[str, bool]], int]:
+        """Under Wine, the question text where the common controls lack TaskDialogIndirect, "Nie"
+        its default: its buttons as dialog_probe reads them, and status_sample's exit code
+        after Return (10 for yes, 11 for no)."""
+        process = self._start("question", text)
+        try:
+            box = self._window(process, "the question")
+            buttons = program.question_buttons(x.title(box))
+            geometry = x.geometry(box)
+            x.click(box, geometry.width // 2, geometry.height // 3)
+            x.key("Return")
+            return buttons, process.wait(15)
+        finally:
+            if process.poll() is None:
+                self._stop(process)
+
+
 def shown_path(backend: Backend, folder: Path) -> str:
     """folder as the program of backend is given it."""
     return f"Z:{folder}".replace("/", "\\") if backend.name == "wine" else str(folder)
@@ -817,6 +834,19 @@ def case_buttons(program: Program, host: Host, artifacts: Path) -> None:
     host.expect_sets({ACTIVE: "textures_jesien", "textures_lato": ACTIVE}, "lato")
 
 
+def case_question_without_task_dialog(program: Program, host: Host, artifacts: Path) -> None:
+    """Where the common controls lack TaskDialogIndirect (version 5.82, bound when the manifest is
+    not honoured), a question is still asked: MessageBoxW's two buttons, with the system's words
+    in place of "Tak" and "Nie", and the question's own default, so that Return renames
+    nothing."""
+    buttons, code = program.sample.question(program, "Zamienić zestaw?")
+    assert [default for _, default in buttons] == [False, True], \
+        f"the question's buttons are {buttons}, not two with the second the default"
+    assert buttons != [("Tak", False), ("Nie", True)], \
+        f"the buttons are the task dialog's ({buttons}): TaskDialogIndirect was not hidden"
+    assert code == 11, f"Return on the question answered {code}, not 11 (no)"
+
+
 def arrange_missing_season(host: Host) -> None:
     shutil.rmtree(host.root / "textures_wiosna")
     host.initial_sets = host.sets()
@@ -856,6 +886,7 @@ CASES = {
     "long_value": case_long_value,
     "unknown_value": case_unknown_value,
     "buttons": case_buttons,
+    "question_without_task_dialog": case_question_without_task_dialog,
 }
 
 
