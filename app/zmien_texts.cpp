@@ -74,11 +74,11 @@ std::string switchedText(const switching::SwapResult& result, std::string_view k
 
 std::string noSetFolderText(const std::string& own, const std::string& current,
                             std::string_view command) {
-    const std::string sets =
-        " zestawu tekstur (folderu " + kActive + " ani " + std::string(switching::kParkedPrefix) +
-        "<pora roku>). Uruchom zmien w katalogu symulatora, w którym leży folder " + kActive +
-        ", albo podaj ten katalog opcją --katalog: zmien " + std::string(command) +
-        " --katalog KATALOG";
+    const std::string sets = " zestawu tekstur (folderu " + kActive + " ani " +
+                             switching::parkedFolderName("<pora roku>") +
+                             "). Uruchom zmien w katalogu symulatora, w którym leży folder " +
+                             kActive + ", albo podaj ten katalog opcją --katalog: zmien " +
+                             std::string(command) + " --katalog KATALOG";
     if (current.empty() || current == own) {
         return "Katalog programu " + own + " nie zawiera" + sets;
     }
