@@ -171,6 +171,12 @@ class PosixFileSystem final : public FileSystem {
         return ::lstat(path.c_str(), &info) == 0;
     }
 
+    bool isBrokenLink(const Path& path) override {
+        struct stat info {};
+        return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) &&
+               ::stat(path.c_str(), &info) != 0;
+    }
+
     std::vector<Path> listFolder(const Path& directory) override {
         const Directory folder(::opendir(directory.c_str()));
         if (folder.get() == nullptr) {

@@ -116,6 +116,8 @@ class FileSystem {
     virtual bool isDirectory(const Path& path) = 0;
     // Any kind of item, broken links included.
     virtual bool exists(const Path& path) = 0;
+    // A link whose target is not there.
+    virtual bool isBrokenLink(const Path& path) = 0;
     // The names of the items in a folder, in no particular order, without "." and "..".
     // Throws FileError.
     virtual std::vector<Path> listFolder(const Path& directory) = 0;

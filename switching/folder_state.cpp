@@ -42,6 +42,7 @@ class Inspection {
     }
     const Season* seasonNamed(std::string_view key) const { return seasonOfKey(key, ignoreCase_); }
     bool isDirectory(const Path& name) const { return files_.isDirectory(directory_ + name); }
+    bool isBrokenLink(const Path& name) const { return files_.isBrokenLink(directory_ + name); }
     std::string shown(const Path& path) const { return files_.toUtf8(path); }
 
     // Reads the set's marker; a marker that is missing, unreadable or names no season is a
@@ -112,8 +113,9 @@ FolderState inspectFolder(FileSystem& files, const Path& programDirectory,
     if (active == names.end()) {
         inspection.problems.push_back({.kind = StateProblem::Kind::NoActiveSet});
     } else if (!inspection.isDirectory(*active)) {
-        inspection.problems.push_back(
-            {.kind = StateProblem::Kind::ActiveIsNotAFolder, .folder = inspection.shown(*active)});
+        inspection.problems.push_back({.kind = StateProblem::Kind::ActiveIsNotAFolder,
+                                       .folder = inspection.shown(*active),
+                                       .brokenLink = inspection.isBrokenLink(*active)});
     } else {
         state.active = inspection.inspect(*active);
         state.hasActive = true;
@@ -125,7 +127,7 @@ FolderState inspectFolder(FileSystem& files, const Path& programDirectory,
     // Every name left starts with "textures".
     std::vector<SetState> unreachable;
     for (const Path& name : names) {
-        if ((active != names.end() && name == *active) || !inspection.isDirectory(name)) {
+        if (active != names.end() && name == *active) {
             continue;
         }
         const std::string shown = inspection.shown(name);
@@ -133,6 +135,15 @@ FolderState inspectFolder(FileSystem& files, const Path& programDirectory,
                                   ? inspection.seasonNamed(withoutCollisionNumber(
                                         std::string_view(shown).substr(kParkedPrefix.size())))
                                   : nullptr;
+        if (!inspection.isDirectory(name)) {
+            // Other files may start with "textures"; one at a set's name is in that set's way.
+            if (named != nullptr) {
+                inspection.problems.push_back({.kind = StateProblem::Kind::SetIsNotAFolder,
+                                               .folder = shown,
+                                               .brokenLink = inspection.isBrokenLink(name)});
+            }
+            continue;
+        }
         SetState set = inspection.inspect(name);
         const Season* marked = set.marker.season;
         if (named == nullptr) {

@@ -20,7 +20,9 @@ struct SetState {
 struct StateProblem {
     enum class Kind {
         NoActiveSet,          // no "textures"
-        ActiveIsNotAFolder,   // folder: the item called "textures"
+        ActiveIsNotAFolder,   // folder, brokenLink: the item called "textures"
+        SetIsNotAFolder,      // folder, brokenLink: an item that is no folder at a set's name,
+                              // "textures_<key>" or a numbered "textures_<key> (n)"
         MarkerMissing,        // folder
         MarkerUnreadable,     // folder, marker, error
         UnusableMarkerValue,  // folder, marker, value
@@ -39,6 +41,7 @@ struct StateProblem {
     std::string expected{};
     std::vector<std::string> folders{};
     std::optional<FileError> error{};
+    bool brokenLink = false;  // a link to nothing rather than a file
 };
 
 struct FolderState {

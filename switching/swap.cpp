@@ -78,6 +78,18 @@ class Swap {
         return failure;
     }
 
+    // An item that is no folder at a set's name is the user's to look at: a file or a link to
+    // nothing cannot be made active, and must not be passed over as if it were a taken set.
+    void requireNoItemInTheWay(const Path& name) const {
+        const Path path = inDirectory(name);
+        if (files_.exists(path) && !files_.isDirectory(path)) {
+            refuse({.kind = name == asciiPath(kActiveFolder) ? Refusal::Kind::ActiveIsNotAFolder
+                                                             : Refusal::Kind::SetIsNotAFolder,
+                    .folder = shownName(name),
+                    .brokenLink = files_.isBrokenLink(path)});
+        }
+    }
+
     // The shell cannot take a path of MAX_PATH characters or more, and its codes for that are
     // ambiguous (nor can the marker be opened by such a path), so such a path is refused before
     // anything is read or renamed.
@@ -165,11 +177,9 @@ bool chosenMarkerAccepted(Swap& swap, const Path& chosenName) {
 SwapResult activateWithoutActiveSet(Swap& swap) {
     FileSystem& files = swap.files();
     const Path chosenName = chosenFolderName(swap.request());
-    if (files.exists(swap.inDirectory(activeName()))) {
-        // A file called "textures" is in the way of the rename; the user has to look at it.
-        swap.refuse(
-            {.kind = Refusal::Kind::ActiveIsNotAFolder, .folder = swap.shown(activeName())});
-    }
+    // Not a folder, since this way is taken only without one.
+    swap.requireNoItemInTheWay(activeName());
+    swap.requireNoItemInTheWay(chosenName);
     if (!files.isDirectory(swap.inDirectory(chosenName))) {
         swap.refuse({.kind = Refusal::Kind::NoActiveSet, .folder = swap.shown(chosenName)});
     }
@@ -197,6 +207,10 @@ std::optional<Path> park(Swap& swap, const Path& parkedName) {
     bool asked = false;
     for (unsigned number = 1;; ++number) {
         const Path candidate = collisionName(parkedName, number);
+        // The set's own name; any item merely takes a numbered one.
+        if (number == 1) {
+            swap.requireNoItemInTheWay(candidate);
+        }
         if (files.exists(swap.inDirectory(candidate))) {
             continue;
         }
@@ -252,6 +266,7 @@ SwapResult swapSets(Swap& swap) {
     }
 
     const Path chosenName = chosenFolderName(request);
+    swap.requireNoItemInTheWay(chosenName);
     if (!files.isDirectory(swap.inDirectory(chosenName))) {
         swap.refuse({.kind = Refusal::Kind::ChosenMissing, .folder = swap.shown(chosenName)});
     }

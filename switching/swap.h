@@ -54,7 +54,8 @@ struct Refusal {
         LockFailed,           // directory, error
         PathTooLong,          // directory, folder (the name), its path's length, longest
         NoActiveSet,          // directory, folder: the chosen folder, missing as well
-        ActiveIsNotAFolder,   // directory: "textures" is an item in the way, not a folder
+        ActiveIsNotAFolder,   // directory, folder, brokenLink: "textures" is an item in the way
+        SetIsNotAFolder,      // directory, folder, brokenLink: an item in the way at a set's name
         ChosenMissing,        // folder: the chosen season's folder
         UnreadableMarker,     // marker (relative to the directory), error
         UnusableMarkerValue,  // marker, value
@@ -64,6 +65,7 @@ struct Refusal {
     std::string folder{};
     std::string marker{};
     std::string value{};
+    bool brokenLink = false;  // the item in the way is a link to nothing, not a file
     std::size_t directoryLength = 0, pathLength = 0, longest = 0;
     std::optional<FileError> error{};
 };

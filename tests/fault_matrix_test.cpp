@@ -149,7 +149,9 @@ const Cell kCells[] = {
                 "tekstur. Przenieś ten plik w inne miejsce i spróbuj ponownie."},
     {.name = "ChosenFolderTestFails",
      .failingDirectoryTest = "textures_lato",
-     .message = "Nie ma folderu textures_lato z wybraną porą roku."},
+     .message = "W katalogu programu <dir> textures_lato jest plikiem, a nie folderem z zestawem "
+                "tekstur. Przenieś ten plik w inne miejsce albo zmień jego nazwę i spróbuj "
+                "ponownie."},
 
     // Windows' codes are the run-time table's own.
     {.name = "MarkerOpenNotFound", .openCode = win32Code(2), .message = "File not found."},

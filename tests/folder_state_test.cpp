@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -199,6 +200,141 @@ TEST_F(FolderState, ListsTheActiveSetAndTheParkedOnesByName) {
     }
 }
 
+// A swap of the host's sets to key with no one to ask.
+switching::SwapResult swapTo(TestFileSystem& files, const HostFolder& host, const std::string& key,
+                             std::chrono::milliseconds looksPatience = switching::kLooksPatience) {
+    const switching::SwapRequest request{
+        .programDirectory = host.programDirectory(),
+        .chosenKey = key,
+        .rename = [&files](
+                      const switching::Path& from,
+                      const switching::Path& to) { return files.renameFolder(from, to, nullptr); },
+        .confirm = {},
+        .looksPatience = looksPatience,
+    };
+    return switching::switchSeason(files, request);
+}
+
+// An item that is no folder where a set belongs: the state names it as what it is, and a swap
+// that meets it refuses in the same terms, renaming nothing. A link to a folder is a set.
+struct ItemInTheWay {
+    const char* name;
+    std::function<void(HostFolder& host)> arrange;
+    const char* item;  // the item the state and the refusal name; null for none
+    bool brokenLink;
+    bool active;            // "textures" itself
+    const char* chosenKey;  // the swap tried
+    bool swapGoesThrough;   // the swap does not meet the item (or the item is a set)
+};
+
+void PrintTo(const ItemInTheWay& item, std::ostream* out) {
+    *out << item.name;
+}
+
+void replaceWithLink(HostFolder& host, const std::string& name, const std::string& target) {
+    std::filesystem::remove_all(host.root() / name);
+    std::filesystem::create_symlink(target, host.root() / name);
+}
+
+const ItemInTheWay kItemsInTheWay[] = {
+    {"FileAtTheChosenSet",
+     [](HostFolder& host) {
+         std::filesystem::remove_all(host.root() / "textures_jesien");
+         host.addFile("textures_jesien");
+     },
+     "textures_jesien", false, false, "jesien", false},
+    {"BrokenLinkAtTheChosenSet",
+     [](HostFolder& host) { replaceWithLink(host, "textures_jesien", "nowhere"); },
+     "textures_jesien", true, false, "jesien", false},
+    {"LinkToAFileAtTheChosenSet",
+     [](HostFolder& host) {
+         host.addFile("jesien.txt");
+         replaceWithLink(host, "textures_jesien", "jesien.txt");
+     },
+     "textures_jesien", false, false, "jesien", false},
+    {"FileAtTheParkingName", [](HostFolder& host) { host.addFile("textures_zima"); },
+     "textures_zima", false, false, "lato", false},
+    {"BrokenLinkAtTheParkingName",
+     [](HostFolder& host) {
+         std::filesystem::create_symlink("nowhere", host.root() / "textures_zima");
+     },
+     "textures_zima", true, false, "lato", false},
+    // Only a numbered name: the active set still parks under its own.
+    {"FileAtACollisionName", [](HostFolder& host) { host.addFile("textures_lato (2)"); },
+     "textures_lato (2)", false, false, "lato", true},
+    {"BrokenLinkAsTheActiveSet",
+     [](HostFolder& host) {
+         renameFolder(host, "textures", "textures_zima");
+         std::filesystem::create_symlink("nowhere", host.root() / "textures");
+     },
+     "textures", true, true, "lato", false},
+    {"LinkToAFileAsTheActiveSet",
+     [](HostFolder& host) {
+         renameFolder(host, "textures", "textures_zima");
+         host.addFile("zima.txt");
+         std::filesystem::create_symlink("zima.txt", host.root() / "textures");
+     },
+     "textures", false, true, "lato", false},
+    {"LinkToAFolderIsASet",
+     [](HostFolder& host) {
+         renameFolder(host, "textures_jesien", "jesien");
+         std::filesystem::create_directory_symlink("jesien", host.root() / "textures_jesien");
+     },
+     nullptr, false, false, "jesien", true},
+    // Files that only start like a set are none of the tool's business.
+    {"OtherFilesAreLeftAlone",
+     [](HostFolder& host) {
+         host.addFile("textures.zip");
+         host.addFile("textures_lato.txt");
+     },
+     nullptr, false, false, "lato", true},
+};
+
+class ItemsInASetsPlace : public testing::TestWithParam<ItemInTheWay> {
+  protected:
+    ItemsInASetsPlace() { testing_host::addSampleSets(host); }
+
+    HostFolder host;
+    TestFileSystem files{host.programDirectory()};
+};
+
+TEST_P(ItemsInASetsPlace, AreNamedAsWhatTheyAreAndRefuseTheSwapThatMeetsThem) {
+    const ItemInTheWay& item = GetParam();
+    item.arrange(host);
+    const switching::FolderState state = switching::inspectFolder(files, host.programDirectory());
+    const auto problem =
+        std::find_if(state.problems.begin(), state.problems.end(), [](const auto& found) {
+            return found.kind == Kind::SetIsNotAFolder || found.kind == Kind::ActiveIsNotAFolder;
+        });
+    if (item.item == nullptr) {
+        EXPECT_TRUE(state.problems.empty()) << state.problems.size() << " problems";
+    } else {
+        ASSERT_NE(problem, state.problems.end()) << "the item is not named";
+        EXPECT_EQ(problem->kind, item.active ? Kind::ActiveIsNotAFolder : Kind::SetIsNotAFolder);
+        EXPECT_EQ(problem->folder, item.item);
+        EXPECT_EQ(problem->brokenLink, item.brokenLink);
+    }
+
+    const auto before = host.tree();
+    const switching::SwapResult result = swapTo(files, host, item.chosenKey);
+    if (item.swapGoesThrough) {
+        EXPECT_TRUE(result.outcome == switching::SwapResult::Outcome::Swapped ||
+                    result.outcome == switching::SwapResult::Outcome::Activated);
+        return;
+    }
+    ASSERT_EQ(result.outcome, switching::SwapResult::Outcome::Refused);
+    using Refusal = switching::Refusal::Kind;
+    EXPECT_EQ(result.refusal->kind,
+              item.active ? Refusal::ActiveIsNotAFolder : Refusal::SetIsNotAFolder);
+    EXPECT_EQ(result.refusal->folder, item.item);
+    EXPECT_EQ(result.refusal->brokenLink, item.brokenLink);
+    EXPECT_EQ(files.renames, 0);
+    EXPECT_EQ(host.tree(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(State, ItemsInASetsPlace, testing::ValuesIn(kItemsInTheWay),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 TEST_F(FolderState, AFolderThatCannotBeListedIsTheListingsFailure) {
     files.listFault = [](const switching::Path&) {
         return std::optional(testing_host::errnoCode(EACCES));
@@ -253,21 +389,6 @@ TEST_F(FolderState, ASwitchThatEndsWithinThePatienceIsWaitedFor) {
     EXPECT_FALSE(state.switchRunning);
     EXPECT_TRUE(state.hasActive);
     EXPECT_TRUE(state.problems.empty());
-}
-
-// A swap of the host's sets to key with no one to ask.
-switching::SwapResult swapTo(TestFileSystem& files, const HostFolder& host, const std::string& key,
-                             std::chrono::milliseconds looksPatience = switching::kLooksPatience) {
-    const switching::SwapRequest request{
-        .programDirectory = host.programDirectory(),
-        .chosenKey = key,
-        .rename = [&files](
-                      const switching::Path& from,
-                      const switching::Path& to) { return files.renameFolder(from, to, nullptr); },
-        .confirm = {},
-        .looksPatience = looksPatience,
-    };
-    return switching::switchSeason(files, request);
 }
 
 // Looks share the folder with each other, and a swap is not turned away by one: it waits for

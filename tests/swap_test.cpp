@@ -199,7 +199,6 @@ TEST_F(Swap, NameTakenAtTheLastMomentIsNeverReplaced) {
 TEST_F(Swap, MissingChosenSetIsRefusedBeforeAnyRename) {
     choose("jesien");
     std::filesystem::remove_all(host.root() / "textures_jesien");
-    host.addFile("textures_jesien");
     Tree before = host.tree();
     press();
     expectFailure("Nie ma folderu textures_jesien z wybraną porą roku.", false);
@@ -584,7 +583,7 @@ TEST_P(SwapNearThePathLimit, RefusesBeforeAnyRenameWhenAPathWouldBeTooLong) {
     files.longestPath = dir.size() + limit.longestName;
     host.writeMarker("textures", limit.marker);
     if (limit.takenName != nullptr) {
-        host.addFile(limit.takenName);
+        std::filesystem::create_directory(host.root() / limit.takenName);
     }
     const Tree before = host.tree();
     application.answers = {true, true};  // park under a value that is no season, and numbered

@@ -193,6 +193,18 @@ INSTANTIATE_TEST_SUITE_P(
                          "zestawem tekstur. Przenieś ten plik w inne miejsce i spróbuj ponownie",
                          "W katalogu programu /gra/ textures jest plikiem, a nie folderem z "
                          "zestawem tekstur. Przenieś ten plik w inne miejsce i spróbuj ponownie"},
+                    Case{"ChosenSetIsABrokenLink",
+                         refused({.kind = Refusal::Kind::SetIsNotAFolder,
+                                  .folder = "textures_lato",
+                                  .brokenLink = true}),
+                         "W katalogu programu /gra/ textures_lato jest zepsutym dowiązaniem "
+                         "(prowadzi do czegoś, czego nie ma), a nie folderem z zestawem tekstur. "
+                         "Przenieś to dowiązanie w inne miejsce albo zmień jego nazwę i spróbuj "
+                         "ponownie",
+                         "W katalogu programu /gra/ textures_lato jest zepsutym dowiązaniem "
+                         "(prowadzi do czegoś, czego nie ma), a nie folderem z zestawem tekstur. "
+                         "Przenieś to dowiązanie w inne miejsce albo zmień jego nazwę i spróbuj "
+                         "ponownie"},
                     Case{"ChosenMissing",
                          refused({.kind = Refusal::Kind::ChosenMissing, .folder = "textures_lato"}),
                          "Nie ma folderu textures_lato z wybraną porą roku",

@@ -170,14 +170,35 @@ std::string fileError(const switching::FileError& error, std::string_view name) 
     return words;
 }
 
+namespace {
+
+// An item in a set's way by what it is, "textures_lato jest plikiem, a nie folderem", and what
+// to do about it.
+std::string notAFolder(const std::string& name, bool brokenLink) {
+    return brokenLink ? name +
+                            " jest zepsutym dowiązaniem (prowadzi do czegoś, czego nie ma), a "
+                            "nie folderem"
+                      : name + " jest plikiem, a nie folderem";
+}
+std::string moveAway(bool brokenLink, bool rename) {
+    return std::string(brokenLink ? "przenieś to dowiązanie w inne miejsce"
+                                  : "przenieś ten plik w inne miejsce") +
+           (rename ? " albo zmień jego nazwę" : "");
+}
+
+}  // namespace
+
 std::string problem(const StateProblem& problem) {
     switch (problem.kind) {
         case StateProblem::Kind::NoActiveSet:
             return "Nie ma aktywnego zestawu tekstur (folderu " + kActive + ")";
         case StateProblem::Kind::ActiveIsNotAFolder:
-            return problem.folder +
-                   " jest plikiem, a nie folderem, więc nie ma aktywnego zestawu "
-                   "tekstur; przenieś ten plik w inne miejsce";
+            return notAFolder(problem.folder, problem.brokenLink) +
+                   ", więc nie ma aktywnego zestawu tekstur; " +
+                   moveAway(problem.brokenLink, false);
+        case StateProblem::Kind::SetIsNotAFolder:
+            return notAFolder(problem.folder, problem.brokenLink) +
+                   ", a leży tam, gdzie zestaw tekstur; " + moveAway(problem.brokenLink, true);
         case StateProblem::Kind::MarkerMissing:
             return noMarkerIn(problem.folder);
         case StateProblem::Kind::MarkerUnreadable:
@@ -240,9 +261,14 @@ std::string refusal(const Refusal& refusal, std::string_view markerFailure) {
             return "W katalogu programu " + refusal.directory + " nie ma folderu " + kActive +
                    " ani folderu " + refusal.folder + " z wybraną porą roku";
         case Refusal::Kind::ActiveIsNotAFolder:
-            return "W katalogu programu " + refusal.directory + " " + kActive +
-                   " jest plikiem, a nie folderem z zestawem tekstur. Przenieś ten plik w inne "
-                   "miejsce i spróbuj ponownie";
+        case Refusal::Kind::SetIsNotAFolder: {
+            const bool active = refusal.kind == Refusal::Kind::ActiveIsNotAFolder;
+            std::string advice = moveAway(refusal.brokenLink, !active);
+            advice[0] = 'P';
+            return "W katalogu programu " + refusal.directory + " " +
+                   notAFolder(active ? kActive : refusal.folder, refusal.brokenLink) +
+                   " z zestawem tekstur. " + advice + " i spróbuj ponownie";
+        }
         case Refusal::Kind::ChosenMissing:
             return "Nie ma folderu " + refusal.folder + " z wybraną porą roku";
         case Refusal::Kind::UnreadableMarker:

@@ -182,7 +182,58 @@ BATCH_CASES = [
                stderr=["zmien: nieznane polecenie ani pora roku „a \"b\"”"]),
 ]
 
+def item_in_the_way(kind: str, name: str) -> Callable[[Host], None]:
+    """Puts a file, a link to nothing or a link to a file at name, in place of any set there."""
+    def arrange(host: Host) -> None:
+        path = host.root / name
+        if path.is_dir():
+            shutil.rmtree(path)
+        if kind == "file":
+            path.write_bytes(b"")
+        elif kind == "broken_link":
+            path.symlink_to("nowhere")
+        else:
+            (host.root / "target.txt").write_bytes(b"")
+            path.symlink_to("target.txt")
+    return arrange
+
+
+IN_THE_WAY = {
+    "file": ("jest plikiem, a nie folderem", "przenieś ten plik w inne miejsce"),
+    "broken_link": ("jest zepsutym dowiązaniem (prowadzi do czegoś, czego nie ma), a nie folderem",
+                    "przenieś to dowiązanie w inne miejsce"),
+    "link_to_file": ("jest plikiem, a nie folderem", "przenieś ten plik w inne miejsce"),
+}
+
+# A file or a link where a set belongs: the state names it as what it is, and the swap that
+# meets it refuses in the same words, renaming nothing. Wine shows a Unix link to nothing to
+# Windows programs as nothing at all, so that one is Linux's.
+ITEM_CASES = [
+    replace(case, backends=("linux",)) if kind == "broken_link" else case
+    for kind, (what, advice) in IN_THE_WAY.items()
+    for case in (
+        Case(f"state_{kind}_at_a_set", ["stan"], 1,
+             ["Problemy:\n", f"  textures_jesien {what}, a leży tam, gdzie zestaw tekstur; "
+              f"{advice} albo zmień jego nazwę.\n"],
+             arrange=item_in_the_way(kind, "textures_jesien")),
+        Case(f"switch_{kind}_at_the_chosen_set", ["jesien"], 1,
+             stderr=[f"W katalogu programu {{dir}} textures_jesien {what} z zestawem tekstur. "
+                     f"{advice[0].upper()}{advice[1:]} albo zmień jego nazwę i spróbuj "
+                     "ponownie.\n"],
+             arrange=item_in_the_way(kind, "textures_jesien")),
+        Case(f"switch_{kind}_at_the_parking_name", ["lato"], 1,
+             stderr=[f"W katalogu programu {{dir}} textures_zima {what} z zestawem tekstur."],
+             arrange=item_in_the_way(kind, "textures_zima")),
+        Case(f"state_{kind}_as_textures", ["stan"], 1,
+             ["Problemy:\n", f"  textures {what}, więc nie ma aktywnego zestawu tekstur; "
+              f"{advice}.\n"],
+             arrange=lambda host, kind=kind: (host.rename(ACTIVE, "textures_zima"),
+                                              item_in_the_way(kind, ACTIVE)(host))),
+    )
+]
+
 CASES = [
+    *ITEM_CASES,
     Case("state_clean", [], 0, [*SUMMARY_LINES, "Nie znaleziono problemów.\n"]),
     Case("state_command", ["stan"], 0, [*SUMMARY_LINES, "Nie znaleziono problemów.\n"]),
     Case("state_mislabelled", ["stan"], 1,

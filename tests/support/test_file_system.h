@@ -75,6 +75,7 @@ class TestFileSystem final : public switching::FileSystem {
         return real().isDirectory(path);
     }
     bool exists(const switching::Path& path) override { return real().exists(path); }
+    bool isBrokenLink(const switching::Path& path) override { return real().isBrokenLink(path); }
     // Called before every listing; a code it returns is thrown as switching::FileError.
     std::function<std::optional<std::error_code>(const switching::Path& directory)> listFault;
     // Called before every lock; a code it returns is thrown as switching::FileError.
