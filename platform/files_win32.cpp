@@ -336,8 +336,17 @@ class Win32FileSystem final : public FileSystem {
         operation.wFunc = FO_RENAME;
         operation.pFrom = source.data();
         operation.pTo = target.data();
-        operation.fFlags = FOF_SIMPLEPROGRESS | FOF_RENAMEONCOLLISION;
-        operation.lpszProgressTitle = L"Trwa zmiana nazwy folderu...";
+        // Never a replaced folder: a taken name gives another one, which the swap undoes.
+        operation.fFlags = FOF_RENAMEONCOLLISION;
+        if (owner != nullptr) {
+            operation.fFlags |= FOF_SIMPLEPROGRESS;
+            operation.lpszProgressTitle = L"Trwa zmiana nazwy folderu...";
+        } else {
+            // No one to click: a batch file would wait at a window behind the host. Every
+            // failure comes back as the code, classified as the window's are.
+            operation.fFlags |=
+                FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_NOCONFIRMMKDIR;
+        }
         // Only a folder that was there can have moved.
         const bool sourceWasThere = exists(from);
         // The shell returns its own codes and leaves GetLastError() alone.

@@ -22,7 +22,7 @@ using PathChar = char;
 #endif
 using Path = std::basic_string<PathChar>;
 
-// Owner of the shell's progress and error windows; null when there is none.
+// Owner of the shell's progress and error windows; null when there is none (and no windows).
 using NativeWindow = void*;
 
 // What the program was doing when the system said no.
@@ -124,7 +124,9 @@ class FileSystem {
     // Opens a regular file (links followed) without waiting for a pipe or device; anything
     // else is refused with FileCondition::NotARegularFile. Throws FileError.
     virtual std::unique_ptr<InputFile> openForReading(const Path& path) = 0;
-    // Renames a folder without ever replacing an existing item.
+    // Renames a folder without ever replacing an existing item. The shell's progress, question
+    // and error windows are owned by owner; with no owner there are none, and every failure is
+    // in the result.
     virtual RenameResult renameFolder(const Path& from, const Path& to, NativeWindow owner) = 0;
     // The longest full path renameFolder accepts, in PathChar units.
     virtual std::size_t longestRenamePath() const = 0;

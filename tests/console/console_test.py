@@ -648,6 +648,53 @@ def run_batch_in_own_console(backend: Backend, program: Path, sample: Path, prob
         host.close()
 
 
+def top_level_windows() -> set[int]:
+    """The viewable top-level windows of the display."""
+    tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True,
+                          timeout=15).stdout
+    ids = [int(line.split()[0], 16) for line in tree.splitlines()
+           if line.strip().startswith("0x")]
+    return {window for window in ids
+            if "IsViewable" in subprocess.run(["xwininfo", "-id", hex(window)],
+                                              capture_output=True, text=True, timeout=15).stdout}
+
+
+def run_failing_rename(backend: Backend, program: Path, sample: Path) -> None:
+    """A rename the system refuses (the host folder made immutable, which stops root too):
+    zmien.exe says why on its error stream and exits 1, and the shell opens no window that a
+    batch file would wait at."""
+    host = Host(sample, program, backend, "host", True)
+    immutable = False
+    try:
+        before = host.sets()
+        if subprocess.run(["chattr", "+i", str(host.root)], capture_output=True).returncode != 0:
+            raise Skipped("chattr +i is not available here")
+        immutable = True
+        already = top_level_windows()
+        process = subprocess.Popen([*backend.launcher, str(host.program), "lato"],
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   cwd=host.elsewhere)
+        opened: set[int] = set()
+        deadline = time.monotonic() + 60
+        while process.poll() is None and time.monotonic() < deadline:
+            opened |= top_level_windows() - already
+            time.sleep(0.1)
+        if process.poll() is None:
+            process.kill()
+        _, err = process.communicate()
+        assert not opened, f"the failing rename opened {len(opened)} window(s)"
+        assert process.returncode == 1, f"exit code {process.returncode}"
+        text = err.decode("utf-8", "replace").replace("\r\n", "\n")
+        expect_in_order("stderr", text, [
+            "Nie udało się zmienić nazwy folderu textures na textures_zima",
+            "Nic nie zostało zmienione"])
+        assert host.sets() == before, f"sets on disk {sorted(host.sets())}"
+    finally:
+        if immutable:
+            subprocess.run(["chattr", "-i", str(host.root)], check=False)
+        host.close()
+
+
 def own_console_checks(backend: Backend, program: Path, sample: Path,
                        probe: Path | None) -> list[tuple[str, Callable[[], None]]]:
     if backend.name != "wine":
@@ -656,6 +703,7 @@ def own_console_checks(backend: Backend, program: Path, sample: Path,
         print(f"skip {backend.name} own_console: needs DISPLAY and console_probe.exe ({probe})")
         return []
     return [
+        ("failing_rename_opens_no_window", lambda: run_failing_rename(backend, program, sample)),
         ("own_console_switch", lambda: run_own_console(
             backend, program, sample, probe, ["lato"], 0,
             ["Zmieniono nazwę folderu textures na textures_zima.\n", "Aktywna pora roku: lato.\n"],
@@ -711,6 +759,8 @@ def main() -> int:
         try:
             check()
             print(f"ok   {backend.name} {name}")
+        except Skipped as reason:
+            print(f"skip {backend.name} {name}: {reason}")
         except Exception as error:  # noqa: BLE001 - every failed case is reported
             failures += 1
             print(f"FAIL {backend.name} {name}: {error}")
