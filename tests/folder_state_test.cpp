@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -200,16 +201,17 @@ TEST_F(FolderState, ListsTheActiveSetAndTheParkedOnesByName) {
     }
 }
 
-// A swap of the host's sets to key with no one to ask.
+// A swap of the host's sets to key, with no one to ask unless confirm is given.
 switching::SwapResult swapTo(TestFileSystem& files, const HostFolder& host, const std::string& key,
-                             std::chrono::milliseconds looksPatience = switching::kLooksPatience) {
+                             std::chrono::milliseconds looksPatience = switching::kLooksPatience,
+                             switching::ConfirmFunction confirm = {}) {
     const switching::SwapRequest request{
         .programDirectory = host.programDirectory(),
         .chosenKey = key,
         .rename = [&files](
                       const switching::Path& from,
                       const switching::Path& to) { return files.renameFolder(from, to, nullptr); },
-        .confirm = {},
+        .confirm = std::move(confirm),
         .looksPatience = looksPatience,
     };
     return switching::switchSeason(files, request);
@@ -334,6 +336,146 @@ TEST_P(ItemsInASetsPlace, AreNamedAsWhatTheyAreAndRefuseTheSwapThatMeetsThem) {
 
 INSTANTIATE_TEST_SUITE_P(State, ItemsInASetsPlace, testing::ValuesIn(kItemsInTheWay),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// The chosen set's marker must name its season, or the set, once active, would be parked under
+// a wrong name (or none) by the next swap. Whatever else it says, or when it cannot be read, the
+// user is asked before anything moves; answered "Nie", nothing is renamed. Each case runs with
+// names told apart by case and with case ignored, with and without an active set.
+struct ChosenMarker {
+    const char* name;
+    std::function<void(HostFolder& host, TestFileSystem& files)> arrange;  // textures_lato's
+    switching::MarkerReading::Kind reading;  // as the question carries it
+    bool matchesIgnoringCase;                // the season in other letters: a match then
+};
+
+void PrintTo(const ChosenMarker& marker, std::ostream* out) {
+    *out << marker.name;
+}
+
+bool isChosenMarker(const switching::Path& path) {
+    return path.ends_with("textures_lato/!dontremove.txt");
+}
+
+using Reading = switching::MarkerReading::Kind;
+
+const ChosenMarker kChosenMarkers[] = {
+    {"OtherSeason",
+     [](HostFolder& host, TestFileSystem&) { host.writeMarker("textures_lato", "jesien\r\n"); },
+     Reading::Season, false},
+    {"TheActiveSeason",
+     [](HostFolder& host, TestFileSystem&) { host.writeMarker("textures_lato", "zima\r\n"); },
+     Reading::Season, false},
+    {"SeasonInOtherLetters",
+     [](HostFolder& host, TestFileSystem&) { host.writeMarker("textures_lato", "LaTo\r\n"); },
+     Reading::OtherValue, true},
+    {"ValueOfNoSeason",
+     [](HostFolder& host, TestFileSystem&) { host.writeMarker("textures_lato", "lato2\r\n"); },
+     Reading::OtherValue, false},
+    {"EmptyValue", [](HostFolder& host, TestFileSystem&) { host.writeMarker("textures_lato", ""); },
+     Reading::OtherValue, false},
+    {"UnusableValue",
+     [](HostFolder& host, TestFileSystem&) { host.writeMarker("textures_lato", "lato."); },
+     Reading::Unusable, false},
+    {"Missing", [](HostFolder& host, TestFileSystem&) { host.removeMarker("textures_lato"); },
+     Reading::Missing, false},
+    {"AFolder",
+     [](HostFolder& host, TestFileSystem&) {
+         host.removeMarker("textures_lato");
+         std::filesystem::create_directory(host.root() / "textures_lato" / "!dontremove.txt");
+     },
+     Reading::Unreadable, false},
+    {"CannotBeOpened",
+     [](HostFolder&, TestFileSystem& files) {
+         files.openFault = [](const switching::Path& path) -> std::optional<std::error_code> {
+             if (isChosenMarker(path)) {
+                 return testing_host::errnoCode(EACCES);
+             }
+             return std::nullopt;
+         };
+     },
+     Reading::Unreadable, false},
+    {"ReadFails",
+     [](HostFolder&, TestFileSystem& files) {
+         // Opened, then every read of it fails.
+         auto opened = std::make_shared<bool>(false);
+         files.openFault = [opened](const switching::Path& path) {
+             *opened = isChosenMarker(path);
+             return std::optional<std::error_code>();
+         };
+         files.readFault = [opened](int) -> std::optional<std::error_code> {
+             if (*opened) {
+                 return testing_host::errnoCode(EIO);
+             }
+             return std::nullopt;
+         };
+     },
+     Reading::Unreadable, false},
+};
+
+class ChosenSetsMarker
+    : public testing::TestWithParam<
+          std::tuple<ChosenMarker, bool /* ignoreCase */, bool /* withoutActiveSet */>> {
+  protected:
+    ChosenSetsMarker() { testing_host::addSampleSets(host); }
+
+    HostFolder host;
+    TestFileSystem files{host.programDirectory()};
+};
+
+TEST_P(ChosenSetsMarker, OfAnotherSeasonOrUnreadableIsAskedAboutAndNoRenamesNothing) {
+    const auto& [marker, ignoreCase, withoutActiveSet] = GetParam();
+    files.ignoreCase = ignoreCase;
+    if (withoutActiveSet) {
+        renameFolder(host, "textures", "textures_zima");
+    }
+    marker.arrange(host, files);
+    const auto before = host.tree();
+    std::vector<switching::Confirmation> asked;
+    // "Tak" to making a set active where there is none, "Nie" to everything else.
+    const switching::SwapResult result =
+        swapTo(files, host, "lato", switching::kLooksPatience,
+               [&asked](const switching::Confirmation& confirmation) {
+                   asked.push_back(confirmation);
+                   return confirmation.question ==
+                          switching::Confirmation::Question::ActivateWithoutActiveSet;
+               });
+    using Question = switching::Confirmation::Question;
+    const auto mismatch = std::find_if(asked.begin(), asked.end(), [](const auto& confirmation) {
+        return confirmation.question == Question::ActivateMismatchedSet;
+    });
+
+    if (ignoreCase && marker.matchesIgnoringCase) {
+        EXPECT_EQ(mismatch, asked.end()) << "a matching marker was asked about";
+        EXPECT_EQ(result.outcome, withoutActiveSet ? switching::SwapResult::Outcome::Activated
+                                                   : switching::SwapResult::Outcome::Swapped);
+        EXPECT_EQ(host.tree().at("textures"), before.at("textures_lato"));
+        return;
+    }
+    ASSERT_NE(mismatch, asked.end()) << "the swap did not ask about the chosen set's marker";
+    EXPECT_EQ(mismatch->folder, "textures_lato");
+    EXPECT_EQ(mismatch->marker, "textures_lato/!dontremove.txt");
+    EXPECT_EQ(mismatch->chosenMarker.kind, marker.reading);
+    EXPECT_FALSE(mismatch->yesIsDefault);
+    ASSERT_EQ(result.outcome, switching::SwapResult::Outcome::Declined);
+    EXPECT_EQ(result.declined->question, Question::ActivateMismatchedSet);
+    EXPECT_EQ(files.renames, 0);
+    EXPECT_EQ(host.tree(), before);
+
+    // With no one to ask, the same swap renames nothing either.
+    EXPECT_EQ(swapTo(files, host, "lato").outcome, switching::SwapResult::Outcome::Declined);
+    EXPECT_EQ(files.renames, 0);
+    EXPECT_EQ(host.tree(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Swap, ChosenSetsMarker,
+                         testing::Combine(testing::ValuesIn(kChosenMarkers), testing::Bool(),
+                                          testing::Bool()),
+                         [](const auto& test) {
+                             return std::string(std::get<0>(test.param).name) +
+                                    (std::get<1>(test.param) ? "_IgnoringCase"
+                                                             : "_TellingCaseApart") +
+                                    (std::get<2>(test.param) ? "_WithoutActiveSet" : "");
+                         });
 
 TEST_F(FolderState, AFolderThatCannotBeListedIsTheListingsFailure) {
     files.listFault = [](const switching::Path&) {
