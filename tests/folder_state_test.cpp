@@ -264,6 +264,17 @@ const ItemInTheWay kItemsInTheWay[] = {
     // Only a numbered name: the active set still parks under its own.
     {"FileAtACollisionName", [](HostFolder& host) { host.addFile("textures_lato (2)"); },
      "textures_lato (2)", false, false, "lato", true},
+    {"BrokenLinkAtACollisionName",
+     [](HostFolder& host) {
+         std::filesystem::create_symlink("nowhere", host.root() / "textures_jesien (2)");
+     },
+     "textures_jesien (2)", true, false, "lato", true},
+    {"FileAsTheActiveSet",
+     [](HostFolder& host) {
+         renameFolder(host, "textures", "textures_zima");
+         host.addFile("textures");
+     },
+     "textures", false, true, "lato", false},
     {"BrokenLinkAsTheActiveSet",
      [](HostFolder& host) {
          renameFolder(host, "textures", "textures_zima");

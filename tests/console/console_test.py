@@ -224,6 +224,10 @@ ITEM_CASES = [
         Case(f"switch_{kind}_at_the_parking_name", ["lato"], 1,
              stderr=[f"W katalogu programu {{dir}} textures_zima {what} z zestawem tekstur."],
              arrange=item_in_the_way(kind, "textures_zima")),
+        Case(f"state_{kind}_at_a_collision_name", ["stan"], 1,
+             ["Problemy:\n", f"  textures_jesien (2) {what}, a leży tam, gdzie zestaw tekstur; "
+              f"{advice} albo zmień jego nazwę.\n"],
+             arrange=item_in_the_way(kind, "textures_jesien (2)")),
         Case(f"state_{kind}_as_textures", ["stan"], 1,
              ["Problemy:\n", f"  textures {what}, więc nie ma aktywnego zestawu tekstur; "
               f"{advice}.\n"],
