@@ -447,6 +447,10 @@ int FormWindow::handle(int event) {
 
 void FltkForm::controlChanged(Fl_Widget& widget) {
     const auto found = std::find(controls_.begin(), controls_.end(), &widget);
+    // Only the form's own controls carry this callback; anything else is no control to report.
+    if (found == controls_.end()) {
+        return;
+    }
     const auto control = static_cast<std::size_t>(found - controls_.begin());
     if (layout_.controls[control].kind == ControlKind::RadioButton) {
         auto& option = static_cast<Fl_Button&>(widget);

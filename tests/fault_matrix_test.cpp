@@ -88,7 +88,7 @@ switching::RenameResult perform(Shell shell, const switching::Path& from,
         case Shell::Fails:
             return TestFileSystem::Failed("Operation not permitted");
         case Shell::Cancelled:
-            return TestFileSystem::Cancelled();
+            return TestFileSystem::DoneButNotMoved();
         case Shell::CancelledByUser:
             return TestFileSystem::CancelledByUser();
         case Shell::RefusesAsTaken:

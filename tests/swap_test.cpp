@@ -327,7 +327,7 @@ TEST_P(SwapWithFailingRename, LeavesEverySetWhereItsMarkerSaysOrSaysWhere) {
     files.renameFault = [fault](int number, const switching::Path&,
                                 const switching::Path&) -> std::optional<switching::RenameResult> {
         if (number == fault.failingRename || (fault.failingRename == 3 && number == 2)) {
-            return fault.cancelled ? TestFileSystem::Cancelled()
+            return fault.cancelled ? TestFileSystem::DoneButNotMoved()
                                    : TestFileSystem::Failed("Operation not permitted");
         }
         return std::nullopt;

@@ -26,11 +26,12 @@ class TestFileSystem final : public switching::FileSystem {
         : programDirectory_(std::move(programDirectory)) {}
 
     // Called before every rename with its number (1, 2, ...); a result it returns replaces the
-    // real rename. Cancel() is the shell's "success" after the user cancelled: nothing moves.
+    // real rename.
     std::function<std::optional<switching::RenameResult>(int number, const switching::Path& from,
                                                          const switching::Path& to)>
         renameFault;
-    static switching::RenameResult Cancelled() {
+    // The shell's "success" after the user cancelled in its window: Done, yet nothing moves.
+    static switching::RenameResult DoneButNotMoved() {
         return {switching::RenameResult::Status::Done, {}, {}};
     }
     // Cancelled in the shell's window, and said so.
