@@ -3,6 +3,7 @@
 #include "platform/files.h"
 #include "platform/ui.h"
 #include "window/form.h"
+#include "window/texts.h"
 
 // An installed Linux program lies apart from the host's folder, so it asks for it; on Windows the
 // program is copied into the host's folder and works there.
@@ -13,8 +14,8 @@ constexpr bool kAskWithoutSet = true;
 #endif
 
 int main(int argc, char** argv) {
-    auto application = platform::createApplication();
     switching::FileSystem& files = platform::systemFileSystem();
+    auto application = platform::createApplication(window::desktopWords(files));
     const program_folder::WindowStart start = program_folder::windowFolder(
         *application, files, platform::commandLineArguments(argc, argv), kAskWithoutSet);
     if (!start.directory) {

@@ -2,7 +2,6 @@
 
 #include "switching/season_name.h"
 #include "switching/seasons.h"
-#include "texts/texts.h"
 
 namespace program_folder {
 
@@ -10,20 +9,12 @@ switching::Path resolve(switching::FileSystem& files, const std::optional<switch
     if (!named) {
         return switching::directoryOf(files.executablePath());
     }
-    const std::string shownName = files.toUtf8(*named);
-    switching::Path directory;
-    try {
-        directory = platform::absolutePath(*named);
-    } catch (const switching::FileError& failure) {
-        if (switching::isNotFound(failure.code())) {
-            throw FolderError("Nie ma katalogu " + shownName);
-        }
-        throw FolderError(texts::fileError(failure, shownName));
-    }
+    switching::Path directory = platform::absolutePath(*named);
     if (!files.isDirectory(directory)) {
-        const std::string shown = files.toUtf8(directory);
-        throw FolderError(files.exists(directory) ? shown + " nie jest katalogiem"
-                                                  : "Nie ma katalogu " + shown);
+        const std::error_code why =
+            files.exists(directory) ? make_error_code(switching::FileCondition::NotAFolder)
+                                    : std::make_error_code(std::errc::no_such_file_or_directory);
+        throw switching::FileError(switching::FileOperation::ResolveFolder, directory, why, {});
     }
     if (directory.back() != switching::kSeparator) {
         directory += switching::kSeparator;

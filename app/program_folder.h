@@ -3,21 +3,15 @@
 #pragma once
 
 #include <optional>
-#include <stdexcept>
 
 #include "platform/files.h"
 
 namespace program_folder {
 
-// A named folder the program cannot work in; the message says which and why, in Polish.
-class FolderError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
 // The named folder made full against the current directory, or without a name the folder of
 // the running executable; ending with the separator, as the core expects a program directory.
-// Throws FolderError when the named folder is missing, not a folder or cannot be opened.
+// Throws switching::FileError (FileOperation::ResolveFolder) when the named folder is missing,
+// not a folder (FileCondition::NotAFolder) or cannot be opened.
 switching::Path resolve(switching::FileSystem& files, const std::optional<switching::Path>& named);
 
 // Whether the folder holds a texture set: a "textures" or a "textures_*" folder.

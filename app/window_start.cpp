@@ -1,22 +1,19 @@
 #include "app/window_start.h"
 
+#include "window/texts.h"
+
 namespace program_folder {
 namespace {
 
 constexpr int kWrongUsage = 2;
 constexpr int kFailed = 1;
 
-constexpr std::string_view kChooserTitle =
-    "Wskaż katalog symulatora: ten, w którym leży folder textures";
-
 }  // namespace
 
 WindowStart windowFolder(platform::Application& application, switching::FileSystem& files,
                          const std::vector<switching::Path>& arguments, bool askWithoutSet) {
     if (arguments.size() > 1) {
-        application.reportFailure(
-            "Za dużo argumentów. Podaj co najwyżej jeden: katalog symulatora, w którym leży "
-            "folder textures");
+        application.reportFailure(window::kTooManyArguments);
         return {std::nullopt, kWrongUsage};
     }
     try {
@@ -27,13 +24,14 @@ WindowStart windowFolder(platform::Application& application, switching::FileSyst
         if (!askWithoutSet || holdsTextureSet(files, own)) {
             return {own};
         }
-        const std::optional<switching::Path> chosen = application.chooseFolder(kChooserTitle);
+        const std::optional<switching::Path> chosen =
+            application.chooseFolder(window::kChooserTitle);
         if (!chosen) {
             return {std::nullopt, 0};
         }
         return {resolve(files, chosen), 0, true};
-    } catch (const std::exception& failure) {
-        application.reportFailure(failure.what());
+    } catch (...) {
+        application.reportCurrentFailure();
     }
     return {std::nullopt, kFailed};
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <stdexcept>
 
 #include "app/program_folder.h"
 #include "app/zmien_texts.h"
@@ -68,22 +67,7 @@ std::string seasonWords() {
     return words;
 }
 
-// A failure of zmien itself, with its message for the user.
-class Failure : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
 using texts::quoted;
-
-// A sentence as zmien prints it: "." appended unless it ends with punctuation already.
-std::string sentence(std::string_view text) {
-    std::string line(text);
-    if (!line.empty() && line.back() != '.' && line.back() != '?' && line.back() != '!') {
-        line += '.';
-    }
-    return line + "\n";
-}
 
 // The value of an option given as "--name value" or "--name=value"; advances at past it.
 class ArgumentReader {
@@ -276,12 +260,7 @@ class Command {
     }
 
     int showState(const Path& directory) const {
-        switching::FolderState state;
-        try {
-            state = switching::inspectFolder(files_, directory);
-        } catch (const switching::FileError& failure) {
-            throw Failure(texts::fileError(failure, shown(directory)));
-        }
+        const switching::FolderState state = switching::inspectFolder(files_, directory);
         out(stateText(shown(directory), state));
         return state.problems.empty() && !state.switchRunning ? kDone : kFailed;
     }
@@ -303,7 +282,7 @@ class Command {
         const switching::SwapResult result = switching::switchSeason(files_, request);
         const std::string done = switchedText(result, key);
         if (done.empty()) {
-            error(sentence(refusedText(result)));
+            error(texts::sentence(refusedText(result)) + "\n");
             return kFailed;
         }
         out(done);
@@ -352,10 +331,8 @@ int run(const std::vector<Path>& arguments, switching::FileSystem& files,
                     (meteorological ? ", pory meteorologiczne" : "") + ": pora roku " +
                     std::string(season.key) + ".\n");
         return command.switchTo(directory, season.key);
-    } catch (const std::exception& failure) {
-        write(Stream::Error, sentence(failure.what()));
     } catch (...) {
-        write(Stream::Error, "Nieznany błąd.\n");
+        write(Stream::Error, texts::failureReport(std::current_exception(), files) + "\n");
     }
     return kFailed;
 }

@@ -27,7 +27,7 @@ using switching::RenameResult;
 
 int toInt(std::size_t length) {
     if (length > static_cast<std::size_t>(INT_MAX)) {
-        throw std::length_error("Tekst jest za długi");
+        throw std::length_error("text too long to convert");
     }
     return static_cast<int>(length);
 }
@@ -56,54 +56,18 @@ std::wstring widen(UINT codePage, std::string_view bytes) {
     return result;
 }
 
-// By hand: printf would bring the run-time's whole formatter into the executable.
-std::string hexCode(int code) {
-    std::string digits;
-    for (auto value = static_cast<unsigned>(code); value != 0 || digits.empty(); value >>= 4) {
-        digits.insert(digits.begin(), "0123456789ABCDEF"[value & 0xFu]);
-    }
-    return "0x" + digits;
-}
-
-// The system's own words for a Win32 code, in the user's language, without the final period
-// (the messages built around it add their own punctuation).
-std::string systemMessage(int code) {
-    wchar_t text[512];
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, static_cast<DWORD>(code), 0, text,
-                                        static_cast<DWORD>(std::size(text)), nullptr);
-    std::wstring_view message(text, length);
-    while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' ||
-                                message.back() == L' ' || message.back() == L'.')) {
-        message.remove_suffix(1);
-    }
-    if (message.empty()) {
-        return "błąd systemu " + std::to_string(code);
-    }
-    return narrow(message);
-}
-
 // Call with GetLastError() read right after the failing call.
 [[noreturn]] void fail(FileOperation operation, const Path& path, DWORD error) {
     const int code = static_cast<int>(error);
     throw FileError(operation, path, {code, switching::win32Category()}, systemMessage(code));
 }
 
-std::string renameFailureReason(int code) {
-    if (meansCancelled(code)) {
-        return "operacja przerwana przez użytkownika";
-    }
-    if (isShellCode(code)) {
-        return "błąd powłoki " + hexCode(code);
-    }
-    return systemMessage(code);
-}
-
-// The shell's own codes are no Win32 codes; only the latter are given the Win32 category.
+// The shell's own codes are no Win32 codes, and the system has no words for them.
 RenameResult shellAnswer(RenameResult::Status status, int code) {
-    const std::error_code systemCode =
-        isShellCode(code) ? std::error_code{} : std::error_code{code, switching::win32Category()};
-    return {status, systemCode, renameFailureReason(code)};
+    if (isShellCode(code)) {
+        return {status, {code, switching::shellCategory()}, {}};
+    }
+    return {status, {code, switching::win32Category()}, systemMessage(code)};
 }
 
 // A one-item list for SHFILEOPSTRUCTW: the path followed by two NULs.
@@ -365,7 +329,7 @@ class Win32FileSystem final : public FileSystem {
                 return shellAnswer(status, code == 0 ? ERROR_CANCELLED : code);
             default:
                 if (code == 0) {
-                    return {status, {}, "folder nie został przeniesiony"};
+                    return {status, {}, {}};
                 }
                 return shellAnswer(status, code);
         }
@@ -420,6 +384,19 @@ Path absolutePath(const Path& path) {
         }
         full.resize(length + 1);
     }
+}
+
+std::string systemMessage(int code) {
+    wchar_t text[512];
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, static_cast<DWORD>(code), 0, text,
+                                        static_cast<DWORD>(std::size(text)), nullptr);
+    std::wstring_view message(text, length);
+    while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' ||
+                                message.back() == L' ' || message.back() == L'.')) {
+        message.remove_suffix(1);
+    }
+    return narrow(message);
 }
 
 std::wstring widenUtf8(std::string_view utf8) {

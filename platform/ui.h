@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -68,8 +69,19 @@ class Form {
 
 enum class MessageIcon { Information, Error };
 
+// The words the desktop layer shows but does not choose, UTF-8; the front end gives them.
+struct DesktopWords {
+    std::string yes, no;  // a question's buttons
+    // The failure report's whole text for a failure that left an event handler; called with
+    // that failure.
+    std::function<std::string(std::exception_ptr)> failureReport;
+    // The report's text when even failureReport fails.
+    std::string unknownFailure;
+};
+
 class Application {
   public:
+    explicit Application(DesktopWords words) : words_(std::move(words)) {}
     virtual ~Application() = default;
     // The form lives as long as the returned object; events must outlive it.
     virtual std::unique_ptr<Form> createMainForm(const FormLayout& layout, FormEvents& events) = 0;
@@ -84,23 +96,28 @@ class Application {
     // A modal folder chooser; empty when cancelled. Throws when no chooser can be shown.
     virtual std::optional<switching::Path> chooseFolder(std::string_view title) = 0;
 
-    // The standard failure report: an error box captioned with the title.
-    void reportFailure(std::string_view message);
+    // The standard failure report: an error box captioned with the title, showing text as it is.
+    void reportFailure(std::string_view text);
+    // The same for the failure being handled, in the front end's words.
+    void reportCurrentFailure() noexcept;
     // Runs one event; a failure that leaves it is reported, never passed on to the OS or the
     // toolkit, and the loop goes on.
     void dispatch(FormEvents& events, std::size_t control);
     // The same for the form's activation.
     void dispatchActivated(FormEvents& events);
-};
 
-// The report's text: "." appended unless the message is empty or ends at or below ".".
-std::string failureReportText(std::string_view message);
+  protected:
+    const DesktopWords& words() const { return words_; }
+
+  private:
+    DesktopWords words_;
+};
 
 // The framework's default title: the file name up to its first ".", lower case after the first
 // character ("Zmieniacz.exe" gives "Zmieniacz", "SeasonTool.exe" gives "Seasontool").
 std::string defaultApplicationTitle(std::string_view executableFileName);
 
-// This build's backend.
-std::unique_ptr<Application> createApplication();
+// This build's backend. A failure at its start is reported in words and ends the program.
+std::unique_ptr<Application> createApplication(DesktopWords words);
 
 }  // namespace platform

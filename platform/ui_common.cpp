@@ -3,14 +3,6 @@
 
 namespace platform {
 
-std::string failureReportText(std::string_view message) {
-    std::string text(message);
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') {
-        text += '.';
-    }
-    return text;
-}
-
 std::string defaultApplicationTitle(std::string_view executableFileName) {
     std::string title(executableFileName.substr(0, executableFileName.find('.')));
     for (std::size_t i = 1; i < title.size(); ++i) {
@@ -19,8 +11,22 @@ std::string defaultApplicationTitle(std::string_view executableFileName) {
     return title;
 }
 
-void Application::reportFailure(std::string_view message) {
-    showMessage(failureReportText(message), title(), MessageIcon::Error);
+void Application::reportFailure(std::string_view text) {
+    showMessage(text, title(), MessageIcon::Error);
+}
+
+void Application::reportCurrentFailure() noexcept {
+    try {
+        reportFailure(words_.failureReport(std::current_exception()));
+        return;
+    } catch (...) {
+        // The failure could not be put into words, or the box not shown: a plainer box.
+    }
+    try {
+        reportFailure(words_.unknownFailure);
+    } catch (...) {
+        // No box can be shown at all; the program goes on.
+    }
 }
 
 namespace {
@@ -29,10 +35,8 @@ template <class Event>
 void guarded(Application& application, Event&& event) {
     try {
         event();
-    } catch (const std::exception& failure) {
-        application.reportFailure(failure.what());
     } catch (...) {
-        application.reportFailure("Nieznany błąd");
+        application.reportCurrentFailure();
     }
 }
 

@@ -255,7 +255,8 @@ class FltkForm final : public Form {
 
 class FltkApplication final : public Application {
   public:
-    FltkApplication() : title_(programTitle()) {
+    explicit FltkApplication(DesktopWords words)
+        : Application(std::move(words)), title_(programTitle()) {
         fl_message_font(kFont, FL_NORMAL_SIZE);
         fl_close = "OK";
         useApplicationIcon();
@@ -289,12 +290,14 @@ class FltkApplication final : public Application {
         fl_message_title(std::string(caption).c_str());
         const std::string shown = literalLabel(wrapped(text, kMessageTextWidth));
         // fl_choice: the first button answers Escape and the close button, the second is the
-        // default (Enter). With "Nie" as the default, "Tak" is put third so that Escape cannot
-        // give it.
+        // default (Enter). With no as the default, yes is put third so that Escape cannot give
+        // it.
+        const char* yes = words().yes.c_str();
+        const char* no = words().no.c_str();
         if (yesIsDefault) {
-            return fl_choice("%s", "Nie", "Tak", nullptr, shown.c_str()) == 1;
+            return fl_choice("%s", no, yes, nullptr, shown.c_str()) == 1;
         }
-        return fl_choice("%s", nullptr, "Nie", "Tak", shown.c_str()) == 2;
+        return fl_choice("%s", nullptr, no, yes, shown.c_str()) == 2;
     }
 
     std::string title() const override { return title_; }
@@ -309,8 +312,10 @@ class FltkApplication final : public Application {
             case 1:
                 return std::nullopt;
             default:
-                throw std::runtime_error(std::string("Nie można pokazać okna wyboru katalogu: ") +
-                                         (chooser.errmsg() != nullptr ? chooser.errmsg() : ""));
+                // FLTK's own words stand in for the system's.
+                throw switching::FileError(switching::FileOperation::ChooseFolder, {},
+                                           std::make_error_code(std::errc::operation_not_supported),
+                                           chooser.errmsg() != nullptr ? chooser.errmsg() : "");
         }
     }
 
@@ -475,8 +480,8 @@ void FltkForm::closeRequested() {
 
 }  // namespace
 
-std::unique_ptr<Application> createApplication() {
-    return std::make_unique<FltkApplication>();
+std::unique_ptr<Application> createApplication(DesktopWords words) {
+    return std::make_unique<FltkApplication>(std::move(words));
 }
 
 }  // namespace platform

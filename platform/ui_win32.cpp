@@ -22,6 +22,9 @@
 namespace platform {
 namespace {
 
+using switching::FileError;
+using switching::FileOperation;
+
 constexpr wchar_t kWindowClass[] = L"TForm1";
 constexpr int kDesignDpi = 96;
 // Control ids stay clear of IDOK and IDCANCEL, which the dialog manager sends for Enter and Esc.
@@ -30,8 +33,16 @@ constexpr int kFirstControlId = 100;
 // fails, in its loader or in the connection to its server.
 constexpr int kStartFailureExitCode = 2;
 
-std::runtime_error systemError(const std::string& what, DWORD error) {
-    return std::runtime_error(what + " (błąd " + std::to_string(error) + ")");
+// Call with GetLastError() read right after the failing call; name: the control's, if any.
+[[noreturn]] void fail(FileOperation operation, DWORD error, std::string_view name = {}) {
+    const int code = static_cast<int>(error);
+    throw FileError(operation, switching::asciiPath(name), {code, switching::win32Category()},
+                    systemMessage(code));
+}
+
+// A call that gives no code for its failure.
+[[noreturn]] void fail(FileOperation operation) {
+    throw FileError(operation, {}, {}, {});
 }
 
 std::wstring widen(std::string_view text) {
@@ -49,7 +60,7 @@ class ScreenContext {
   public:
     ScreenContext() : context_(GetDC(nullptr)) {
         if (context_ == nullptr) {
-            throw std::runtime_error("Nie udało się odczytać ekranu");
+            fail(FileOperation::ReadScreen);
         }
     }
     ~ScreenContext() { ReleaseDC(nullptr, context_); }
@@ -168,7 +179,7 @@ FontHandle createFormFont(const FormLayout& layout, int dpi) {
     }
     FontHandle chosen(CreateFontIndirectW(&font));
     if (chosen.get() == nullptr) {
-        throw std::runtime_error("Nie udało się utworzyć czcionki okna");
+        fail(FileOperation::CreateWindowFont);
     }
 
     std::vector<std::wstring> texts;
@@ -213,7 +224,7 @@ class Win32Form;
 
 class Win32Application final : public Application {
   public:
-    Win32Application();
+    explicit Win32Application(DesktopWords words);
 
     std::unique_ptr<Form> createMainForm(const FormLayout& layout, FormEvents& events) override;
     void run() override;
@@ -222,7 +233,8 @@ class Win32Application final : public Application {
     std::string title() const override { return title_; }
     // The Windows program lies in the host's folder (or is given it) and never asks for it.
     std::optional<switching::Path> chooseFolder(std::string_view) override {
-        throw std::runtime_error("Podaj katalog symulatora jako argument programu");
+        throw FileError(FileOperation::ChooseFolder, {},
+                        std::make_error_code(std::errc::operation_not_supported), {});
     }
 
     HINSTANCE instance() const { return instance_; }
@@ -248,6 +260,8 @@ class Win32Application final : public Application {
     HINSTANCE instance_;
     std::string title_;
     std::wstring wideTitle_;
+    // Ready before they are needed: the question's buttons, and the box that cannot fail.
+    std::wstring wideYes_, wideNo_, wideUnknownFailure_;
     Win32Form* mainForm_ = nullptr;
 };
 
@@ -339,8 +353,7 @@ Win32Form::Win32Form(Win32Application& application, const FormLayout& layout, Fo
                         layout.left, layout.top, frame.right - frame.left, frame.bottom - frame.top,
                         nullptr, nullptr, application.instance(), this);
     if (created == nullptr) {
-        const DWORD error = GetLastError();
-        throw systemError("Nie udało się utworzyć okna", error);
+        fail(FileOperation::CreateMainWindow, GetLastError());
     }
     try {
         createControls();
@@ -369,7 +382,7 @@ int Win32Form::textWidth(const std::wstring& text) const {
     SIZE size{};
     if (GetTextExtentPoint32W(screen.get(), text.c_str(), static_cast<int>(text.size()), &size) ==
         FALSE) {
-        throw std::runtime_error("Nie udało się zmierzyć tekstu");
+        fail(FileOperation::MeasureText);
     }
     return size.cx;
 }
@@ -426,9 +439,7 @@ void Win32Form::createControls() {
                             bounds.width, bounds.height, window_.get(), reinterpret_cast<HMENU>(id),
                             application_.instance(), nullptr);
         if (controls_[index] == nullptr) {
-            const DWORD error = GetLastError();
-            throw systemError("Nie udało się utworzyć kontrolki " + std::string(control.name),
-                              error);
+            fail(FileOperation::CreateControl, GetLastError(), control.name);
         }
         SendMessageW(controls_[index], WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
         if (control.tabOrder != kNoTabStop) {
@@ -560,7 +571,12 @@ LRESULT Win32Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) noe
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-Win32Application::Win32Application() : instance_(GetModuleHandleW(nullptr)) {
+Win32Application::Win32Application(DesktopWords words)
+    : Application(std::move(words)),
+      instance_(GetModuleHandleW(nullptr)),
+      wideYes_(widen(this->words().yes)),
+      wideNo_(widen(this->words().no)),
+      wideUnknownFailure_(widen(this->words().unknownFailure)) {
     try {
         switching::FileSystem& files = systemFileSystem();
         title_ =
@@ -590,8 +606,7 @@ void Win32Application::registerWindowClass() {
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
     windowClass.lpszClassName = kWindowClass;
     if (RegisterClassExW(&windowClass) == 0) {
-        const DWORD error = GetLastError();
-        throw systemError("Nie udało się zarejestrować klasy okna", error);
+        fail(FileOperation::RegisterWindowClass, GetLastError());
     }
 }
 
@@ -634,14 +649,14 @@ void Win32Application::showMessage(std::string_view text, std::string_view capti
 }
 
 // A task dialog with buttons of our own: MessageBoxW labels Yes and No in the language of the
-// user's Windows, under a Polish question that says "Tak" and "Nie". "Nie" carries the id of
+// user's Windows, under a question that names the program's own buttons. No carries the id of
 // Cancel, so that Escape and the close button answer it (renaming nothing) on Windows and under
 // Wine alike.
 bool Win32Application::askYesNo(std::string_view text, std::string_view caption,
                                 bool yesIsDefault) {
     const std::wstring wideText = widen(text);
     const std::wstring wideCaption = widen(caption);
-    const TASKDIALOG_BUTTON buttons[] = {{IDYES, L"Tak"}, {IDCANCEL, L"Nie"}};
+    const TASKDIALOG_BUTTON buttons[] = {{IDYES, wideYes_.c_str()}, {IDCANCEL, wideNo_.c_str()}};
     TASKDIALOGCONFIG config{};
     config.cbSize = sizeof config;
     config.hwndParent = mainWindow();
@@ -673,21 +688,13 @@ void Win32Application::findTaskDialog(CommonControlsLookup lookup) noexcept {
 }
 
 void Win32Application::reportUnexpected() noexcept {
-    MessageBoxW(mainWindow(), L"Nieznany błąd.", wideTitle_.empty() ? nullptr : wideTitle_.c_str(),
-                MB_OK | MB_ICONERROR);
+    MessageBoxW(mainWindow(), wideUnknownFailure_.c_str(),
+                wideTitle_.empty() ? nullptr : wideTitle_.c_str(), MB_OK | MB_ICONERROR);
 }
 
 void Win32Application::startFailed() noexcept {
     // main() has no handler: an exception leaving here would end the program without a word.
-    try {
-        try {
-            throw;
-        } catch (const std::exception& failure) {
-            reportFailure(failure.what());
-        }
-    } catch (...) {
-        reportUnexpected();
-    }
+    reportCurrentFailure();
     std::exit(kStartFailureExitCode);
 }
 
@@ -705,24 +712,24 @@ void* commonControlsFunction(const char* name) noexcept {
     return reinterpret_cast<void*>(GetProcAddress(controls, name));
 }
 
-std::unique_ptr<Application> createApplication() {
-    return createApplication(commonControlsFunction);
+std::unique_ptr<Application> createApplication(DesktopWords words) {
+    return createApplication(std::move(words), commonControlsFunction);
 }
 
-std::unique_ptr<Application> createApplication(CommonControlsLookup lookup) {
+std::unique_ptr<Application> createApplication(DesktopWords words, CommonControlsLookup lookup) {
     // First of all: the program sits among other people's DLLs, so the DLLs the shell, the
     // common controls and the themes load later are to come from System32, as far as this
     // Windows allows (platform/dll_search.h says what a Windows 7 without KB2533623 leaves open).
     unsigned long dllSearchError = 0;
     const DllSearch dllSearch = narrowDllSearch(dllSearchError);
-    auto application = std::make_unique<Win32Application>();
+    auto application = std::make_unique<Win32Application>(std::move(words));
     try {
         if (dllSearch == DllSearch::Unchanged) {
-            throw systemError("Nie udało się zawęzić wyszukiwania bibliotek", dllSearchError);
+            fail(FileOperation::NarrowLibrarySearch, dllSearchError);
         }
         INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
         if (InitCommonControlsEx(&controls) == FALSE) {
-            throw std::runtime_error("Nie udało się przygotować kontrolek systemu");
+            fail(FileOperation::PrepareControls);
         }
         application->findTaskDialog(lookup);
         application->registerWindowClass();

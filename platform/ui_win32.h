@@ -14,8 +14,8 @@ using CommonControlsLookup = void* (*)(const char* name) noexcept;
 // The real lookup: GetProcAddress on the comctl32 that InitCommonControlsEx comes from.
 void* commonControlsFunction(const char* name) noexcept;
 
-// createApplication() passes commonControlsFunction; where TaskDialogIndirect is not found, the
-// questions are MessageBoxW's.
-std::unique_ptr<Application> createApplication(CommonControlsLookup lookup);
+// createApplication(words) passes commonControlsFunction; where TaskDialogIndirect is not found,
+// the questions are MessageBoxW's.
+std::unique_ptr<Application> createApplication(DesktopWords words, CommonControlsLookup lookup);
 
 }  // namespace platform

@@ -12,6 +12,8 @@ class FileConditionCategory final : public std::error_category {
         switch (static_cast<FileCondition>(condition)) {
             case FileCondition::NotARegularFile:
                 return "not a regular file";
+            case FileCondition::NotAFolder:
+                return "not a folder";
         }
         return "condition " + std::to_string(condition);
     }
@@ -22,6 +24,12 @@ class Win32Category final : public std::error_category {
   public:
     const char* name() const noexcept override { return "win32"; }
     std::string message(int code) const override { return "Win32 error " + std::to_string(code); }
+};
+
+class ShellCategory final : public std::error_category {
+  public:
+    const char* name() const noexcept override { return "shell"; }
+    std::string message(int code) const override { return "shell error " + std::to_string(code); }
 };
 
 std::size_t fileNameStart(const Path& path) {
@@ -43,6 +51,11 @@ std::error_code make_error_code(FileCondition condition) {
 
 const std::error_category& win32Category() {
     static const Win32Category category;
+    return category;
+}
+
+const std::error_category& shellCategory() {
+    static const ShellCategory category;
     return category;
 }
 

@@ -25,14 +25,24 @@ using Path = std::basic_string<PathChar>;
 // Owner of the shell's progress and error windows; null when there is none (and no windows).
 using NativeWindow = void*;
 
-// What the program was doing when the system said no.
+// What the program was doing when the system said no: the file system's calls, and the
+// desktop's, which fail the same way (a code, the system's words) and are worded by the front ends.
 enum class FileOperation {
     ReadMarker,
     LockFolder,
     ListFolder,
     Rename,
     LocateExecutable,
-    ResolveFolder,
+    ResolveFolder,  // a folder named on the command line or chosen; path: that folder
+    NarrowLibrarySearch,
+    PrepareControls,
+    RegisterWindowClass,
+    ReadScreen,
+    CreateWindowFont,
+    MeasureText,
+    CreateMainWindow,
+    CreateControl,  // path: the control's name
+    ChooseFolder,   // the desktop's folder chooser could not be shown
 };
 
 // Refusals of our own, for which the system has no code.
@@ -40,19 +50,24 @@ enum class FileCondition {
     // A pipe, a device, a socket or a folder where a regular file is read: never read, since
     // reading one can wait forever.
     NotARegularFile = 1,
+    // A folder was named where something else lies.
+    NotAFolder,
 };
 const std::error_category& fileConditionCategory();
 std::error_code make_error_code(FileCondition condition);
 
 // The codes of GetLastError(); errno values use std::generic_category().
 const std::error_category& win32Category();
+// The Windows shell's own codes for a failed file operation, which are no Win32 codes.
+const std::error_category& shellCategory();
 
 // A failed file-system call: what was done, to which path, and the system's code and words.
 // A plain exception holding its own words: problems and readings keep copies of it, and what()
 // is the system's text for the code.
 class FileError : public std::exception {
   public:
-    // systemText: the system's own words for code, UTF-8, without a final period.
+    // systemText: the system's own words for code, UTF-8, without a final period; empty where
+    // the system has none.
     FileError(FileOperation operation, Path path, std::error_code code, std::string systemText);
 
     const char* what() const noexcept override { return systemText_.c_str(); }
@@ -81,7 +96,7 @@ struct RenameResult {
     enum class Status { Done, TargetExists, InUse, Cancelled, Failed };
     Status status = Status::Failed;
     std::error_code code{};    // the system's code, where it gave one
-    std::string systemText{};  // the system's own words, UTF-8; empty when done
+    std::string systemText{};  // the system's own words for code, UTF-8, where it has them
 
     bool done() const { return status == Status::Done; }
 };

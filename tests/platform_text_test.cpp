@@ -2,22 +2,24 @@
 
 #include "platform/files.h"
 #include "platform/ui.h"
+#include "texts/texts.h"
 #include "window/texts.h"
 
 namespace {
 
-TEST(FailureReport, AppendsAFullStopOnlyAfterCharactersSortingAfterIt) {
+TEST(Sentence, EndsWithOneFullStopOrItsOwnPunctuation) {
     const std::pair<const char*, const char*> cases[] = {
         {"File not found", "File not found."},
         {"", ""},
         {"Done.", "Done."},
-        {"Why?", "Why?."},
+        {"Why?", "Why?"},
+        {"Stop!", "Stop!"},
         {"I/O error 7", "I/O error 7."},
-        {"ends with -", "ends with -"},
+        {"ends with -", "ends with -."},
         {"ends with „x”", "ends with „x”."},
     };
     for (const auto& [message, shown] : cases) {
-        EXPECT_EQ(platform::failureReportText(message), shown) << message;
+        EXPECT_EQ(texts::sentence(message), shown) << message;
     }
 }
 

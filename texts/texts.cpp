@@ -15,12 +15,40 @@ using switching::SwapFailure;
 
 const std::string kMarker(switching::kMarkerFile);
 
+const std::string kNotMoved = "folder nie został przeniesiony";
+
+// By hand: printf would bring the run-time's whole formatter into the executable.
+std::string hexCode(int code) {
+    std::string digits;
+    for (auto value = static_cast<unsigned>(code); value != 0 || digits.empty(); value >>= 4) {
+        digits.insert(digits.begin(), "0123456789ABCDEF"[value & 0xFu]);
+    }
+    return "0x" + digits;
+}
+
+// The system's words for a code, or the code itself where the system has no words for it;
+// empty for a code of no system.
+std::string systemWords(const std::error_code& code, const std::string& systemText) {
+    if (!systemText.empty()) {
+        return systemText;
+    }
+    if (code.category() == switching::shellCategory()) {
+        return "błąd powłoki " + hexCode(code.value());
+    }
+    if (code.category() == switching::win32Category()) {
+        return "błąd systemu " + std::to_string(code.value());
+    }
+    return {};
+}
+
 // The system's words for a rename it refused, or what the swap found on disk instead.
 std::string systemAnswer(const RenameResult& result) {
     if (result.status == RenameResult::Status::Cancelled) {
         return "operacja przerwana przez użytkownika";
     }
-    return result.systemText.empty() ? "nieznany błąd" : result.systemText;
+    const std::string words = systemWords(result.code, result.systemText);
+    // The shell said it was done, and the folder is still there.
+    return words.empty() ? kNotMoved : words;
 }
 
 std::string renameReason(const RenameFailure& failure) {
@@ -28,7 +56,7 @@ std::string renameReason(const RenameFailure& failure) {
         case RenameFailure::Kind::Refused:
             return systemAnswer(failure.result);
         case RenameFailure::Kind::NotMoved:
-            return "folder nie został przeniesiony";
+            return kNotMoved;
         case RenameFailure::Kind::MovedElsewhere:
             return "system przeniósł folder pod nieznaną nazwę";
         case RenameFailure::Kind::RenamedByShell:
@@ -36,9 +64,7 @@ std::string renameReason(const RenameFailure& failure) {
         case RenameFailure::Kind::ShellNameNotUndone:
             return "system nadał folderowi nazwę " + failure.shellName +
                    " i nie udało się tego cofnąć (" +
-                   (failure.undo.done() ? "folder nie został przeniesiony"
-                                        : systemAnswer(failure.undo)) +
-                   ")";
+                   (failure.undo.done() ? kNotMoved : systemAnswer(failure.undo)) + ")";
     }
     return {};
 }
@@ -98,6 +124,14 @@ std::string renameFailed(const RenameFailure& failure) {
 
 }  // namespace
 
+std::string sentence(std::string_view text) {
+    std::string line(text);
+    if (!line.empty() && line.back() != '.' && line.back() != '?' && line.back() != '!') {
+        line += '.';
+    }
+    return line;
+}
+
 std::string quoted(std::string_view text) {
     return "„" + std::string(text) + "”";
 }
@@ -149,25 +183,71 @@ std::string setsListing(const switching::FolderState& state) {
 
 std::string fileError(const switching::FileError& error, std::string_view name) {
     const std::string item(name);
-    const bool notAFile = error.code() == switching::FileCondition::NotARegularFile;
-    const std::string words = notAFile ? "to nie jest zwykły plik" : error.systemText();
+    const std::error_code code = error.code();
+    const std::string words = systemWords(code, error.systemText());
+    const std::string because = words.empty() ? std::string() : ": " + words;
     switch (error.operation()) {
         case FileOperation::ReadMarker:
-            return (notAFile ? "Nie można odczytać " : "Nie można odczytać pliku ") + item + ": " +
-                   words;
+            if (code == switching::FileCondition::NotARegularFile) {
+                return "Nie można odczytać " + item + ": to nie jest zwykły plik";
+            }
+            return "Nie można odczytać pliku " + item + because;
         case FileOperation::LockFolder:
             return "Nie można zablokować katalogu " + item +
-                   " na czas zmiany (potrzebne, by dwie zmiany nie biegły naraz): " + words;
+                   " na czas zmiany (potrzebne, by dwie zmiany nie biegły naraz)" + because;
         case FileOperation::ListFolder:
-            return "Nie można odczytać zawartości katalogu " + item + ": " + words;
+            return "Nie można odczytać zawartości katalogu " + item + because;
         case FileOperation::Rename:
-            return "Nie można zmienić nazwy " + item + ": " + words;
+            return "Nie można zmienić nazwy " + item + because;
         case FileOperation::LocateExecutable:
-            return "Nie można ustalić, gdzie leży program: " + words;
+            return "Nie można ustalić, gdzie leży program" + because;
         case FileOperation::ResolveFolder:
-            return "Nie można otworzyć katalogu " + item + ": " + words;
+            if (code == switching::FileCondition::NotAFolder) {
+                return item + " nie jest katalogiem";
+            }
+            if (switching::isNotFound(code)) {
+                return "Nie ma katalogu " + item;
+            }
+            return "Nie można otworzyć katalogu " + item + because;
+        case FileOperation::NarrowLibrarySearch:
+            return "Nie udało się zawęzić wyszukiwania bibliotek systemu" + because;
+        case FileOperation::PrepareControls:
+            return "Nie udało się przygotować kontrolek systemu" + because;
+        case FileOperation::RegisterWindowClass:
+            return "Nie udało się zarejestrować klasy okna" + because;
+        case FileOperation::ReadScreen:
+            return "Nie udało się odczytać ekranu" + because;
+        case FileOperation::CreateWindowFont:
+            return "Nie udało się utworzyć czcionki okna" + because;
+        case FileOperation::MeasureText:
+            return "Nie udało się zmierzyć tekstu" + because;
+        case FileOperation::CreateMainWindow:
+            return "Nie udało się utworzyć okna" + because;
+        case FileOperation::CreateControl:
+            return "Nie udało się utworzyć kontrolki " + item + because;
+        case FileOperation::ChooseFolder:
+            return "Nie można pokazać okna wyboru katalogu" + because +
+                   ". Podaj katalog symulatora jako argument programu";
     }
     return words;
+}
+
+std::string failureReport(std::exception_ptr failure, switching::FileSystem& files) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const switching::FileError& error) {
+        std::string path;
+        try {
+            path = files.toUtf8(error.path());
+        } catch (...) {
+            // Said without its path, then.
+        }
+        return sentence(fileError(error, path));
+    } catch (const std::exception& error) {
+        return sentence(error.what());
+    } catch (...) {
+        return sentence(kUnknownFailure);
+    }
 }
 
 namespace {

@@ -1,8 +1,9 @@
-// The Polish words for the switching core's data, shared by the window's and zmien's text
-// modules. Every sentence comes without its final period; the front ends punctuate.
+// The Polish words for the switching core's and the platform's data, shared by the window's and
+// zmien's text modules. Every sentence comes without its final period; sentence() adds it.
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,12 @@ constexpr bool namesEverySeason(std::string_view text) {
     return true;
 }
 
+// What a front end says of a failure it knows nothing about.
+inline constexpr std::string_view kUnknownFailure = "Nieznany błąd";
+
+// The text with its final period: "." appended unless it is empty or ends with ".", "?" or "!".
+std::string sentence(std::string_view text);
+
 std::string quoted(std::string_view text);
 
 // The count with the noun's form Polish wants after it: counted(1, "problem", "problemy",
@@ -51,10 +58,15 @@ std::string markerReading(const switching::MarkerReading& reading);
 // line ("  textures: zima", or "  brak"), "Odłożone zestawy:" and a line for each.
 std::string setsListing(const switching::FolderState& state);
 
-// A failed file-system call with the system's words, naming what was done to which item.
-// name: the item as the message should name it (relative to the program directory), or empty
-// for the error's own path.
+// A failed call to the system with the system's words, naming what was done to which item.
+// name: the item as the message should name it (relative to the program directory, or as the
+// user gave it).
 std::string fileError(const switching::FileError& error, std::string_view name = {});
+
+// The whole text, final period included, of a failure that reached a front end's last handler:
+// a FileError in its operation's words, naming its path as files shows it; another exception by
+// its own message; anything else as kUnknownFailure.
+std::string failureReport(std::exception_ptr failure, switching::FileSystem& files);
 
 // A problem that the state finder reports.
 std::string problem(const switching::StateProblem& problem);

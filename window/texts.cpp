@@ -55,6 +55,18 @@ using texts::kActive;
 
 }  // namespace
 
+platform::DesktopWords desktopWords(switching::FileSystem& files) {
+    return {
+        .yes = "Tak",
+        .no = "Nie",
+        .failureReport =
+            [&files](std::exception_ptr failure) {
+                return texts::failureReport(std::move(failure), files);
+            },
+        .unknownFailure = texts::sentence(texts::kUnknownFailure),
+    };
+}
+
 std::string completionNotice() {
     std::string text =
         "Wykonano. Gdy pojawil sie jakis blad, np. Error 113, napisz o tym na forum. Dziekuje.";

@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/ui.h"
 #include "switching/folder_state.h"
 #include "switching/swap.h"
 
@@ -14,6 +15,17 @@ namespace window {
 inline constexpr std::string_view kNoticeCaption = "Komunikat";
 inline constexpr std::string_view kMakers = "twórcy Zmieniacza";
 std::string completionNotice();
+
+// The buttons of the window's questions and the words of its failure report, which name paths
+// as files shows them.
+platform::DesktopWords desktopWords(switching::FileSystem& files);
+
+// The title of the folder chooser, and the report of more than one argument.
+inline constexpr std::string_view kChooserTitle =
+    "Wskaż katalog symulatora: ten, w którym leży folder textures";
+inline constexpr std::string_view kTooManyArguments =
+    "Za dużo argumentów. Podaj co najwyżej jeden: katalog symulatora, w którym leży folder "
+    "textures.";
 
 // How the window's user tries again once the host has let go of its files.
 inline constexpr std::string_view kRetryAdvice = "naciśnij „Działaj” ponownie";

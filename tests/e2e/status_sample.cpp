@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(argv[1], "question") == 0) {
 #ifdef _WIN32
-        auto application = platform::createApplication(findsNothing);
+        auto application = platform::createApplication(
+            window::desktopWords(platform::systemFileSystem()), findsNothing);
         return application->askYesNo(fromHex(argv[2]), application->title(), false) ? 10 : 11;
 #else
         return 2;
@@ -59,7 +60,8 @@ int main(int argc, char** argv) {
         std::strcmp(argv[1], "named") != 0) {
         return 2;
     }
-    auto application = platform::createApplication();
+    auto application =
+        platform::createApplication(window::desktopWords(platform::systemFileSystem()));
     if (std::strcmp(argv[1], "row") == 0) {
         NoEvents events;
         // Away from where the program's own form appears, so that both can be clicked.

@@ -1,5 +1,8 @@
 #include "tests/support/headless_ui.h"
 
+#include "platform/files.h"
+#include "window/texts.h"
+
 namespace testing_ui {
 
 HeadlessForm::HeadlessForm(const platform::FormLayout& layout, platform::FormEvents& events,
@@ -33,6 +36,9 @@ void HeadlessForm::click(std::size_t control) {
     application_.dispatch(events_, control);
 }
 
+HeadlessApplication::HeadlessApplication()
+    : Application(window::desktopWords(platform::systemFileSystem())) {}
+
 std::unique_ptr<platform::Form> HeadlessApplication::createMainForm(
     const platform::FormLayout& layout, platform::FormEvents& events) {
     auto form = std::make_unique<HeadlessForm>(layout, events, *this);
@@ -43,7 +49,7 @@ std::unique_ptr<platform::Form> HeadlessApplication::createMainForm(
 }  // namespace testing_ui
 
 namespace platform {
-std::unique_ptr<Application> createApplication() {
-    return std::make_unique<testing_ui::HeadlessApplication>();
+std::unique_ptr<Application> createApplication(DesktopWords words) {
+    return std::make_unique<testing_ui::HeadlessApplication>(std::move(words));
 }
 }  // namespace platform

@@ -50,6 +50,9 @@ class HeadlessForm final : public platform::Form {
 
 class HeadlessApplication final : public platform::Application {
   public:
+    // The window's own words, naming paths as the real file system shows them.
+    HeadlessApplication();
+    explicit HeadlessApplication(platform::DesktopWords words) : Application(std::move(words)) {}
     std::unique_ptr<platform::Form> createMainForm(const platform::FormLayout& layout,
                                                    platform::FormEvents& events) override;
     void run() override {}

@@ -338,10 +338,14 @@ void renames(const TemporaryFolder& temp) {
         check(result.status == RenameResult::Status::Failed,
               "renaming a missing folder fails, status " +
                   std::to_string(static_cast<int>(result.status)));
+        // The shell's own codes have no words of the system; a Win32 code has them.
         const std::string& reason = result.systemText;
-        check(!reason.empty() && reason.back() != '.' && reason.back() != '\n' &&
-                  reason.back() != '\r',
-              "the failure has a reason without a final period or line end: \"" + reason + "\"");
+        check(result.code &&
+                  (result.code.category() == switching::shellCategory() || !reason.empty()),
+              "the failure carries the system's code, and words for a Win32 one");
+        check(reason.empty() ||
+                  (reason.back() != '.' && reason.back() != '\n' && reason.back() != '\r'),
+              "the system's words come without a final period or line end: \"" + reason + "\"");
         check(!files().exists(temp / L"textures_x"), "nothing appears under the target name");
     }
 }
