@@ -269,8 +269,10 @@ class Command {
         const switching::SwapRequest request{
             .programDirectory = directory,
             .chosenKey = std::string(key),
-            .rename = [this](const Path& from,
-                             const Path& to) { return files_.renameFolder(from, to, nullptr); },
+            .rename =
+                [this](const Path& from, const Path& to) {
+                    return files_.renameFolder(from, to, {nullptr, texts::kProgressTitle});
+                },
             // The user named the season: that answers whether to make its set active when there
             // is none. Every other question is refused, with what to fix.
             .confirm =

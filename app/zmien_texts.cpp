@@ -16,6 +16,10 @@ std::string fixFor(const switching::Confirmation& confirmation) {
         case Question::ActivateWithoutActiveSet:
             break;
         case Question::ActivateMismatchedSet:
+            if (confirmation.chosenMarker.kind == switching::MarkerReading::Kind::Unreadable) {
+                return texts::readFailureStep(*confirmation.chosenMarker.error, confirmation.marker,
+                                              confirmation.chosenKey);
+            }
             return "Zapisz w ostatnim wierszu pliku " + confirmation.marker + " porę roku " +
                    confirmation.chosenKey +
                    ", jeśli to jej zestaw, albo zmień zestaw w oknie "

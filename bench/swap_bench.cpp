@@ -84,7 +84,7 @@ void swapBackAndForth(benchmark::State& state) {
     switching::FileSystem& files = platform::systemFileSystem();
     const std::string directory = host.folder.root().string() + "/";
     const auto rename = [&files](const switching::Path& from, const switching::Path& to) {
-        return files.renameFolder(from, to, nullptr);
+        return files.renameFolder(from, to, {});
     };
     for (auto _ : state) {
         const std::string chosen = host.activeKey == "zima" ? "lato" : "zima";

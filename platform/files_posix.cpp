@@ -23,9 +23,9 @@ using switching::FileOperation;
 using switching::FileSystem;
 using switching::FolderLock;
 using switching::InputFile;
-using switching::NativeWindow;
 using switching::Path;
 using switching::RenameResult;
+using switching::RenameWindows;
 
 // Call right after the failing call, before anything can change errno.
 [[noreturn]] void fail(FileOperation operation, const Path& path, int error) {
@@ -221,7 +221,7 @@ class PosixFileSystem final : public FileSystem {
         return std::make_unique<PosixInputFile>(std::move(fd), path);
     }
 
-    RenameResult renameFolder(const Path& from, const Path& to, NativeWindow) override {
+    RenameResult renameFolder(const Path& from, const Path& to, const RenameWindows&) override {
         // RENAME_NOREPLACE makes "never replace" atomic; plain rename(2) would silently
         // replace an empty directory of the target name.
         int rc = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);

@@ -21,9 +21,9 @@ using switching::FileOperation;
 using switching::FileSystem;
 using switching::FolderLock;
 using switching::InputFile;
-using switching::NativeWindow;
 using switching::Path;
 using switching::RenameResult;
+using switching::RenameWindows;
 
 int toInt(std::size_t length) {
     if (length > static_cast<std::size_t>(INT_MAX)) {
@@ -292,19 +292,21 @@ class Win32FileSystem final : public FileSystem {
         return std::make_unique<Win32InputFile>(std::move(handle), path);
     }
 
-    RenameResult renameFolder(const Path& from, const Path& to, NativeWindow owner) override {
+    RenameResult renameFolder(const Path& from, const Path& to,
+                              const RenameWindows& windows) override {
         std::vector<wchar_t> source = doubleNulTerminated(from);
         std::vector<wchar_t> target = doubleNulTerminated(to);
         SHFILEOPSTRUCTW operation{};
-        operation.hwnd = static_cast<HWND>(owner);
+        operation.hwnd = static_cast<HWND>(windows.owner);
         operation.wFunc = FO_RENAME;
         operation.pFrom = source.data();
         operation.pTo = target.data();
         // Never a replaced folder: a taken name gives another one, which the swap undoes.
         operation.fFlags = FOF_RENAMEONCOLLISION;
-        if (owner != nullptr) {
+        const std::wstring progressTitle = widenUtf8(windows.progressTitle);
+        if (windows.owner != nullptr) {
             operation.fFlags |= FOF_SIMPLEPROGRESS;
-            operation.lpszProgressTitle = L"Trwa zmiana nazwy folderu...";
+            operation.lpszProgressTitle = progressTitle.c_str();
         } else {
             // No one to click: a batch file would wait at a window behind the host. Every
             // failure comes back as the code, classified as the window's are.

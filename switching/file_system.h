@@ -25,6 +25,13 @@ using Path = std::basic_string<PathChar>;
 // Owner of the shell's progress and error windows; null when there is none (and no windows).
 using NativeWindow = void*;
 
+// The shell's windows of a rename: their owner, and the progress window's title (UTF-8), which
+// the front end words.
+struct RenameWindows {
+    NativeWindow owner = nullptr;
+    std::string_view progressTitle{};
+};
+
 // What the program was doing when the system said no: the file system's calls, and the
 // desktop's, which fail the same way (a code, the system's words) and are worded by the front ends.
 enum class FileOperation {
@@ -140,9 +147,10 @@ class FileSystem {
     // else is refused with FileCondition::NotARegularFile. Throws FileError.
     virtual std::unique_ptr<InputFile> openForReading(const Path& path) = 0;
     // Renames a folder without ever replacing an existing item. The shell's progress, question
-    // and error windows are owned by owner; with no owner there are none, and every failure is
-    // in the result.
-    virtual RenameResult renameFolder(const Path& from, const Path& to, NativeWindow owner) = 0;
+    // and error windows are owned by windows.owner; with no owner there are none, and every
+    // failure is in the result.
+    virtual RenameResult renameFolder(const Path& from, const Path& to,
+                                      const RenameWindows& windows) = 0;
     // The longest full path renameFolder accepts, in PathChar units.
     virtual std::size_t longestRenamePath() const = 0;
     // The lock of a program directory for one use, without waiting: a look's is null while a

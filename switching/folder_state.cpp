@@ -46,12 +46,14 @@ class Inspection {
     std::string shown(const Path& path) const { return files_.toUtf8(path); }
 
     // Reads the set's marker; a marker that is missing, unreadable or names no season is a
-    // problem.
-    SetState inspect(const Path& name) {
+    // problem. named: the season the folder's name gives, if any.
+    SetState inspect(const Path& name, const Season* named = nullptr) {
         SetState set{shown(name), readSetMarker(files_, directory_ + name)};
         const MarkerReading& marker = set.marker;
-        StateProblem problem{
-            .folder = set.folder, .marker = shown(markerPathIn(name)), .value = marker.value};
+        StateProblem problem{.folder = set.folder,
+                             .marker = shown(markerPathIn(name)),
+                             .value = marker.value,
+                             .folderSeason = named != nullptr ? std::string(named->key) : ""};
         switch (marker.kind) {
             case MarkerReading::Kind::Season:
                 return set;
@@ -144,7 +146,7 @@ FolderState inspectFolder(FileSystem& files, const Path& programDirectory,
             }
             continue;
         }
-        SetState set = inspection.inspect(name);
+        SetState set = inspection.inspect(name, named);
         const Season* marked = set.marker.season;
         if (named == nullptr) {
             // No option reaches it: "textures (2)", "textures_stare".
@@ -167,15 +169,16 @@ FolderState inspectFolder(FileSystem& files, const Path& programDirectory,
             continue;
         }
         const std::string_view key = std::string_view(set.folder).substr(kParkedPrefix.size());
+        const Season* named = inspection.seasonNamed(withoutCollisionNumber(key));
         // A numbered copy beside another set of its season is the next problem's.
-        if (inspection.seasonNamed(withoutCollisionNumber(key)) == season &&
-            holders[rowOf(*season)].size() > 1) {
+        if (named == season && holders[rowOf(*season)].size() > 1) {
             continue;
         }
         inspection.problems.push_back({.kind = StateProblem::Kind::WrongFolderName,
                                        .folder = set.folder,
                                        .season = std::string(season->key),
-                                       .expected = expected});
+                                       .expected = expected,
+                                       .folderSeason = std::string(named->key)});
     }
 
     for (SetState& set : unreachable) {

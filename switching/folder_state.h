@@ -42,6 +42,9 @@ struct StateProblem {
     std::vector<std::string> folders{};
     std::optional<FileError> error{};
     bool brokenLink = false;  // a link to nothing rather than a file
+    // The key of the season the folder's name gives ("textures_lato", "textures_lato (2)"), where
+    // it gives one: what its marker should say.
+    std::string folderSeason{};
 };
 
 struct FolderState {

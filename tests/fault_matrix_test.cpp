@@ -184,11 +184,17 @@ const Cell kCells[] = {
     {.name = "MarkerReadInputOutputErrorOnPosix",
      .failingRead = 1,
      .readCode = errnoCode(EIO),
-     .message = "Nie można odczytać pliku textures/!dontremove.txt: Input/output error."},
+     .message = "Nie można odczytać pliku textures/!dontremove.txt: Input/output error. Sprawdź "
+                "dysk i spróbuj "
+                "ponownie; jeśli pliku nadal nie da się odczytać, usuń go i utwórz na nowo z "
+                "jednym wierszem: porą roku tego zestawu (wiosna, lato, jesien, zima)."},
     {.name = "MarkerReadDiskFullCodeOnPosix",
      .failingRead = 1,
      .readCode = errnoCode(ENOSPC),
-     .message = "Nie można odczytać pliku textures/!dontremove.txt: No space left on device."},
+     .message = "Nie można odczytać pliku textures/!dontremove.txt: No space left on device. "
+                "Sprawdź dysk i spróbuj "
+                "ponownie; jeśli pliku nadal nie da się odczytać, usuń go i utwórz na nowo z "
+                "jednym wierszem: porą roku tego zestawu (wiosna, lato, jesien, zima)."},
 
     {.name = "ParkFails",
      .shell = {{Step::Park, Shell::Fails}},
@@ -475,7 +481,7 @@ TEST_P(InterruptedSwap, NextStartBringsBackAnActiveSet) {
         files.renameFault =
             [](int, const switching::Path& from,
                const switching::Path& to) -> std::optional<switching::RenameResult> {
-            platform::systemFileSystem().renameFolder(from, to, nullptr);
+            platform::systemFileSystem().renameFolder(from, to, {});
             throw ProcessStopped{};
         };
         testing_ui::HeadlessApplication application;

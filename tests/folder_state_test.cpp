@@ -488,6 +488,28 @@ INSTANTIATE_TEST_SUITE_P(Swap, ChosenSetsMarker,
                                     (std::get<2>(test.param) ? "_WithoutActiveSet" : "");
                          });
 
+// What the messages ask the marker to say: the season the folder's name gives, if it gives one.
+TEST_F(FolderState, ProblemsCarryTheSeasonTheirFoldersNameGives) {
+    host.removeMarker("textures");
+    host.removeMarker("textures_lato");
+    host.writeMarker("textures_wiosna", "jesien\n");
+    host.addSet("textures_jesien (2)", "", "blank last line");
+    const switching::FolderState state = switching::inspectFolder(files, host.programDirectory());
+    std::vector<std::tuple<Kind, std::string, std::string>> found;
+    for (const switching::StateProblem& problem : state.problems) {
+        if (problem.kind != Kind::SeveralFolders) {
+            found.emplace_back(problem.kind, problem.folder, problem.folderSeason);
+        }
+    }
+    const std::vector<std::tuple<Kind, std::string, std::string>> expected = {
+        {Kind::MarkerMissing, "textures", ""},
+        {Kind::UnknownSeason, "textures_jesien (2)", "jesien"},
+        {Kind::MarkerMissing, "textures_lato", "lato"},
+        {Kind::WrongFolderName, "textures_wiosna", "wiosna"},
+    };
+    EXPECT_EQ(found, expected);
+}
+
 TEST_F(FolderState, AFolderThatCannotBeListedIsTheListingsFailure) {
     files.listFault = [](const switching::Path&) {
         return std::optional(testing_host::errnoCode(EACCES));
@@ -641,7 +663,7 @@ class SlowSwap {
                 .chosenKey = "lato",
                 .rename =
                     [this](const switching::Path& from, const switching::Path& to) {
-                        return files_.renameFolder(from, to, nullptr);
+                        return files_.renameFolder(from, to, {});
                     },
                 .confirm = {},
             };

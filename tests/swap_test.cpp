@@ -88,7 +88,8 @@ class Swap : public testing::Test {
         choose("lato");
         press();
         expectFailure("Plik textures/!dontremove.txt podaje nieprawidłową porę roku: „" + shown +
-                      "”.");
+                      "”. Zapisz w ostatnim wierszu pliku textures/!dontremove.txt porę roku tego "
+                      "zestawu (wiosna, lato, jesien, zima).");
         EXPECT_EQ(files.renames, 0);
         EXPECT_EQ(host.tree(), before);
     }
@@ -201,7 +202,10 @@ TEST_F(Swap, MissingChosenSetIsRefusedBeforeAnyRename) {
     std::filesystem::remove_all(host.root() / "textures_jesien");
     Tree before = host.tree();
     press();
-    expectFailure("Nie ma folderu textures_jesien z wybraną porą roku.", false);
+    expectFailure(
+        "Nie ma folderu textures_jesien z wybraną porą roku. Połóż zestaw tej pory roku "
+        "w folderze textures_jesien albo wybierz inną porę roku.",
+        false);
     EXPECT_EQ(files.renames, 0);
     EXPECT_EQ(host.tree(), before);
 }
@@ -226,7 +230,10 @@ TEST_F(Swap, MarkerThatIsNoFileIsRefusedAtOnce) {
     const Tree before = host.tree();
     choose("lato");
     press();
-    expectFailure("Nie można odczytać textures/!dontremove.txt: to nie jest zwykły plik.");
+    expectFailure(
+        "Nie można odczytać textures/!dontremove.txt: to nie jest zwykły plik. Usuń "
+        "textures/!dontremove.txt i utwórz w jego miejscu plik tekstowy z jednym wierszem: porą "
+        "roku tego zestawu (wiosna, lato, jesien, zima).");
     EXPECT_EQ(files.renames, 0);
     EXPECT_EQ(host.tree(), before);
 }
@@ -433,7 +440,9 @@ TEST_F(SwapWithoutActiveSet, IsRefusedWhenTheChosenSetIsMissingOrSomethingElseIs
     press();
     // The state read again after the refusal: no set left for that option.
     expectFailure("W katalogu programu " + host.programDirectory() +
-                      " nie ma folderu textures ani folderu textures_jesien z wybraną porą roku.",
+                      " nie ma folderu textures ani folderu textures_jesien z wybraną porą roku. "
+                      "Połóż zestaw tej pory roku w folderze textures_jesien albo wybierz inną "
+                      "porę roku.",
                   false);
     EXPECT_TRUE(application.questions.empty());
 

@@ -123,9 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
                          asked(chosenSetReads(reading(MarkerReading::Kind::Unreadable))),
                          "Nie można odczytać pliku textures_lato/!dontremove.txt: Input/output "
                          "error. Gdy ten zestaw będzie aktywny, następna zmiana nie będzie mogła "
-                         "go odłożyć, więc nic nie zostało zmienione. Zapisz w ostatnim wierszu "
-                         "pliku textures_lato/!dontremove.txt porę roku lato, jeśli to jej "
-                         "zestaw, albo zmień zestaw w oknie Zmieniacza, które o to zapyta",
+                         "go odłożyć, więc nic nie zostało zmienione. Sprawdź dysk i spróbuj "
+                         "ponownie; jeśli pliku nadal nie da się odczytać, usuń go i utwórz na "
+                         "nowo z jednym wierszem: lato",
                          "Nie można odczytać pliku textures_lato/!dontremove.txt: Input/output "
                          "error. Gdy ten zestaw będzie aktywny, następna zmiana nie będzie mogła "
                          "go odłożyć. Czy mimo to zrobić aktywnym zestaw z folderu textures_lato?"},
@@ -165,9 +165,11 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"LockFailed",
                          refused({.kind = Refusal::Kind::LockFailed, .error = kLockDenied}),
                          "Nie można zablokować katalogu /gra/ na czas zmiany (potrzebne, by dwie "
-                         "zmiany nie biegły naraz): Permission denied",
+                         "zmiany nie biegły naraz): Permission denied. Sprawdź, czy masz dostęp "
+                         "do tego katalogu, i spróbuj ponownie",
                          "Nie można zablokować katalogu /gra/ na czas zmiany (potrzebne, by dwie "
-                         "zmiany nie biegły naraz): Permission denied"},
+                         "zmiany nie biegły naraz): Permission denied. Sprawdź, czy masz dostęp "
+                         "do tego katalogu, i spróbuj ponownie"},
                     Case{"PathTooLong",
                          refused({.kind = Refusal::Kind::PathTooLong,
                                   .folder = "textures_jesien",
@@ -185,9 +187,11 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"NoActiveSetNorChosen",
                          refused({.kind = Refusal::Kind::NoActiveSet, .folder = "textures_lato"}),
                          "W katalogu programu /gra/ nie ma folderu textures ani folderu "
-                         "textures_lato z wybraną porą roku",
+                         "textures_lato z wybraną porą roku. Połóż zestaw tej pory roku w "
+                         "folderze textures_lato albo wybierz inną porę roku",
                          "W katalogu programu /gra/ nie ma folderu textures ani folderu "
-                         "textures_lato z wybraną porą roku"},
+                         "textures_lato z wybraną porą roku. Połóż zestaw tej pory roku w "
+                         "folderze textures_lato albo wybierz inną porę roku"},
                     Case{"TexturesIsAFile", refused({.kind = Refusal::Kind::ActiveIsNotAFolder}),
                          "W katalogu programu /gra/ textures jest plikiem, a nie folderem z "
                          "zestawem tekstur. Przenieś ten plik w inne miejsce i spróbuj ponownie",
@@ -207,15 +211,175 @@ INSTANTIATE_TEST_SUITE_P(
                          "ponownie"},
                     Case{"ChosenMissing",
                          refused({.kind = Refusal::Kind::ChosenMissing, .folder = "textures_lato"}),
-                         "Nie ma folderu textures_lato z wybraną porą roku",
-                         "Nie ma folderu textures_lato z wybraną porą roku"},
+                         "Nie ma folderu textures_lato z wybraną porą roku. Połóż zestaw tej pory "
+                         "roku w folderze textures_lato albo wybierz inną porę roku",
+                         "Nie ma folderu textures_lato z wybraną porą roku. Połóż zestaw tej pory "
+                         "roku w folderze textures_lato albo wybierz inną porę roku"},
                     Case{"UnusableActiveMarker",
                          refused({.kind = Refusal::Kind::UnusableMarkerValue,
                                   .marker = "textures/!dontremove.txt",
                                   .value = "a/b"}),
-                         "Plik textures/!dontremove.txt podaje nieprawidłową porę roku: „a/b”",
-                         "Plik textures/!dontremove.txt podaje nieprawidłową porę roku: „a/b”"}),
+                         "Plik textures/!dontremove.txt podaje nieprawidłową porę roku: „a/b”. "
+                         "Zapisz w ostatnim wierszu pliku textures/!dontremove.txt porę roku tego "
+                         "zestawu (wiosna, lato, jesien, zima)",
+                         "Plik textures/!dontremove.txt podaje nieprawidłową porę roku: „a/b”. "
+                         "Zapisz w ostatnim wierszu pliku textures/!dontremove.txt porę roku tego "
+                         "zestawu (wiosna, lato, jesien, zima)"}),
     [](const testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+
+// Every problem the state finder knows, each with the step that mends it; zmien stan and the
+// window's list say the same.
+struct ProblemCase {
+    const char* name;
+    switching::StateProblem problem;
+    std::string text;
+};
+
+void PrintTo(const ProblemCase& item, std::ostream* out) {
+    *out << item.name;
+}
+
+switching::StateProblem unreadable(std::string folder, std::string folderSeason,
+                                   std::error_code code, std::string words) {
+    const std::string marker = folder + "/!dontremove.txt";
+    return {.kind = switching::StateProblem::Kind::MarkerUnreadable,
+            .folder = std::move(folder),
+            .marker = marker,
+            .error = FileError(FileOperation::ReadMarker, "/gra/" + marker, code, std::move(words)),
+            .folderSeason = std::move(folderSeason)};
+}
+
+class ProblemTexts : public testing::TestWithParam<ProblemCase> {};
+
+TEST_P(ProblemTexts, SayWhatIsWrongAndWhatToDo) {
+    const ProblemCase& item = GetParam();
+    EXPECT_EQ(texts::problem(item.problem), item.text);
+    switching::FolderState state;
+    state.problems = {item.problem};
+    state.parked = {{.folder = "textures_lato"}};
+    EXPECT_NE(zmien::stateText("/gra/", state).find("\n  " + item.text + ".\n"), std::string::npos);
+    EXPECT_NE(window::stateReport(state, "/gra/", "Zmieniacz.exe").find("\n• " + item.text + "."),
+              std::string::npos);
+}
+
+using Problem = switching::StateProblem::Kind;
+const std::string kAnySeason = "porą roku tego zestawu (wiosna, lato, jesien, zima)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ProblemTexts,
+    testing::Values(
+        ProblemCase{"NoActiveSet",
+                    {.kind = Problem::NoActiveSet},
+                    "Nie ma aktywnego zestawu tekstur (folderu textures). Wybierz porę roku: "
+                    "folder jej zestawu dostanie nazwę textures"},
+        ProblemCase{"ActiveIsAFile",
+                    {.kind = Problem::ActiveIsNotAFolder, .folder = "textures"},
+                    "textures jest plikiem, a nie folderem, więc nie ma aktywnego zestawu "
+                    "tekstur. Przenieś ten plik w inne miejsce"},
+        ProblemCase{"ParkedSetWithoutMarker",
+                    {.kind = Problem::MarkerMissing,
+                     .folder = "textures_wiosna",
+                     .marker = "textures_wiosna/!dontremove.txt",
+                     .folderSeason = "wiosna"},
+                    "W folderze textures_wiosna nie ma pliku !dontremove.txt. Utwórz w nim plik "
+                    "!dontremove.txt z jednym wierszem: wiosna"},
+        ProblemCase{"ActiveSetWithoutMarker",
+                    {.kind = Problem::MarkerMissing,
+                     .folder = "textures",
+                     .marker = "textures/!dontremove.txt"},
+                    "W folderze textures nie ma pliku !dontremove.txt. Utwórz w nim plik "
+                    "!dontremove.txt z jednym wierszem: " +
+                        kAnySeason},
+        ProblemCase{"MarkerReadFails",
+                    unreadable("textures_lato", "lato",
+                               std::error_code(EIO, std::generic_category()), "Input/output error"),
+                    "Nie można odczytać pliku textures_lato/!dontremove.txt: Input/output error. "
+                    "Sprawdź dysk i spróbuj ponownie; jeśli pliku nadal nie da się odczytać, usuń "
+                    "go i utwórz na nowo z jednym wierszem: lato"},
+        ProblemCase{
+            "MarkerBusy",
+            unreadable("textures_lato", "lato", std::error_code(EBUSY, std::generic_category()),
+                       "Device or resource busy"),
+            "Nie można odczytać pliku textures_lato/!dontremove.txt: Device or resource "
+            "busy. Plik jest zajęty przez inny program: zamknij symulator (i inne "
+            "programy, które mogą go używać) i spróbuj ponownie"},
+        ProblemCase{"MarkerHeldOnWindows",
+                    unreadable("textures", "", std::error_code(32, switching::win32Category()), ""),
+                    "Nie można odczytać pliku textures/!dontremove.txt: błąd systemu 32. Plik jest "
+                    "zajęty przez inny program: zamknij symulator (i inne programy, które mogą go "
+                    "używać) i spróbuj ponownie"},
+        ProblemCase{
+            "MarkerDenied",
+            unreadable("textures_zima", "zima", std::error_code(EACCES, std::generic_category()),
+                       "Permission denied"),
+            "Nie można odczytać pliku textures_zima/!dontremove.txt: Permission denied. "
+            "Nadaj sobie prawo odczytu pliku textures_zima/!dontremove.txt i spróbuj "
+            "ponownie"},
+        ProblemCase{
+            "MarkerIsNoFile",
+            unreadable("textures_zima", "zima",
+                       switching::make_error_code(switching::FileCondition::NotARegularFile),
+                       "not a regular file"),
+            "Nie można odczytać textures_zima/!dontremove.txt: to nie jest zwykły plik. "
+            "Usuń textures_zima/!dontremove.txt i utwórz w jego miejscu plik tekstowy z "
+            "jednym wierszem: zima"},
+        ProblemCase{"UnusableValue",
+                    {.kind = Problem::UnusableMarkerValue,
+                     .folder = "textures_zima",
+                     .marker = "textures_zima/!dontremove.txt",
+                     .value = "a/b",
+                     .folderSeason = "zima"},
+                    "Plik textures_zima/!dontremove.txt podaje nieprawidłową porę roku: „a/b”. "
+                    "Zapisz w ostatnim wierszu pliku textures_zima/!dontremove.txt porę roku "
+                    "zima"},
+        ProblemCase{"BlankLastLine",
+                    {.kind = Problem::UnknownSeason,
+                     .folder = "textures",
+                     .marker = "textures/!dontremove.txt"},
+                    "Ostatni wiersz pliku textures/!dontremove.txt jest pusty, a powinien podawać "
+                    "porę roku. Usuń pusty ostatni wiersz pliku textures/!dontremove.txt albo "
+                    "zapisz w nim porę roku tego zestawu (wiosna, lato, jesien, zima)"},
+        ProblemCase{"UnknownSeason",
+                    {.kind = Problem::UnknownSeason,
+                     .folder = "textures_lato",
+                     .marker = "textures_lato/!dontremove.txt",
+                     .value = "snieg",
+                     .folderSeason = "lato"},
+                    "Plik textures_lato/!dontremove.txt podaje porę roku „snieg”, której nie ma "
+                    "wśród pór roku (wiosna, lato, jesien, zima). Zapisz w ostatnim wierszu pliku "
+                    "textures_lato/!dontremove.txt porę roku lato"},
+        ProblemCase{"WrongFolderName",
+                    {.kind = Problem::WrongFolderName,
+                     .folder = "textures_lato",
+                     .season = "zima",
+                     .expected = "textures_zima",
+                     .folderSeason = "lato"},
+                    "Folder textures_lato ma w pliku !dontremove.txt porę roku zima, więc powinien "
+                    "się nazywać textures_zima. Jeśli to zestaw pory roku zima, zmień nazwę "
+                    "folderu textures_lato na textures_zima; jeśli nie, zapisz w ostatnim wierszu "
+                    "jego pliku !dontremove.txt porę roku lato"},
+        ProblemCase{"SeveralFolders",
+                    {.kind = Problem::SeveralFolders,
+                     .season = "zima",
+                     .folders = {"textures_zima", "textures_zima (2)"}},
+                    "Pora roku zima ma więcej niż jeden folder: textures_zima, textures_zima (2). "
+                    "Zostaw zestaw tej pory roku w jednym z nich, a pozostałe przenieś poza ten "
+                    "katalog albo popraw porę roku w ich plikach !dontremove.txt"},
+        ProblemCase{"Unreachable",
+                    {.kind = Problem::Unreachable, .folder = "textures (2)"},
+                    "Folderu textures (2) nie wybierze żadna pora roku. Przenieś go poza ten "
+                    "katalog albo zmień jego nazwę na textures_<pora roku> (jedna z: wiosna, lato, "
+                    "jesien, zima)"},
+        ProblemCase{"UnreachableOfASeason",
+                    {.kind = Problem::Unreachable,
+                     .folder = "textures_stare",
+                     .season = "lato",
+                     .expected = "textures_lato"},
+                    "Folderu textures_stare nie wybierze żadna pora roku (jego plik "
+                    "!dontremove.txt podaje porę roku lato; zestaw tej pory roku powinien leżeć w "
+                    "folderze textures_lato). Zmień nazwę folderu textures_stare na textures_lato "
+                    "albo przenieś go poza ten katalog"}),
+    [](const testing::TestParamInfo<ProblemCase>& param) { return std::string(param.param.name); });
 
 TEST(Counted, TakesTheFormPolishWantsAfterTheNumber) {
     const struct {

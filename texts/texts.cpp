@@ -110,6 +110,49 @@ std::string noMarkerIn(const std::string& folder) {
     return "W folderze " + folder + " nie ma pliku " + kMarker;
 }
 
+// The season a set's marker should name: the one its folder's name gives, or one of them.
+std::string seasonOfTheSet(const std::string& folderSeason) {
+    return folderSeason.empty() ? "porę roku tego zestawu (" + seasonKeys() + ")"
+                                : "porę roku " + folderSeason;
+}
+std::string lineOfTheSet(const std::string& folderSeason) {
+    return folderSeason.empty() ? "porą roku tego zestawu (" + seasonKeys() + ")" : folderSeason;
+}
+
+std::string writeSeason(const std::string& marker, const std::string& folderSeason) {
+    return "Zapisz w ostatnim wierszu pliku " + marker + " " + seasonOfTheSet(folderSeason);
+}
+
+// The step for a marker whose last line names no season; an empty one is a blank last line.
+std::string markerValueStep(const std::string& marker, const std::string& value,
+                            const std::string& folderSeason) {
+    if (value.empty()) {
+        return "Usuń pusty ostatni wiersz pliku " + marker + " albo zapisz w nim " +
+               seasonOfTheSet(folderSeason);
+    }
+    return writeSeason(marker, folderSeason);
+}
+
+bool isBusyCode(const std::error_code& code) {
+    if (code.category() == switching::win32Category()) {
+        // ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION
+        return code.value() == 32 || code.value() == 33;
+    }
+    return code == std::errc::device_or_resource_busy || code == std::errc::text_file_busy;
+}
+
+bool isDeniedCode(const std::error_code& code) {
+    if (code.category() == switching::win32Category()) {
+        return code.value() == 5;  // ERROR_ACCESS_DENIED
+    }
+    return code == std::errc::permission_denied || code == std::errc::operation_not_permitted;
+}
+
+// A set made active with its season: its folder becomes "textures".
+std::string chooseOrPlace(const std::string& folder) {
+    return "Połóż zestaw tej pory roku w folderze " + folder + " albo wybierz inną porę roku";
+}
+
 // What becomes of a set made active whose marker does not name its folder's season.
 std::string onceActive(bool startsSentence) {
     return std::string(startsSentence ? ". Gdy" : ": gdy") +
@@ -250,10 +293,29 @@ std::string failureReport(std::exception_ptr failure, switching::FileSystem& fil
     }
 }
 
+std::string readFailureStep(const switching::FileError& error, const std::string& marker,
+                            const std::string& folderSeason) {
+    const std::error_code code = error.code();
+    if (code == switching::FileCondition::NotARegularFile) {
+        return "Usuń " + marker + " i utwórz w jego miejscu plik tekstowy z jednym wierszem: " +
+               lineOfTheSet(folderSeason);
+    }
+    if (isBusyCode(code)) {
+        return "Plik jest zajęty przez inny program: zamknij symulator (i inne programy, które "
+               "mogą go używać) i spróbuj ponownie";
+    }
+    if (isDeniedCode(code)) {
+        return "Nadaj sobie prawo odczytu pliku " + marker + " i spróbuj ponownie";
+    }
+    return "Sprawdź dysk i spróbuj ponownie; jeśli pliku nadal nie da się odczytać, usuń go i "
+           "utwórz na nowo z jednym wierszem: " +
+           lineOfTheSet(folderSeason);
+}
+
 namespace {
 
 // An item in a set's way by what it is, "textures_lato jest plikiem, a nie folderem", and what
-// to do about it.
+// to do about it, as a sentence of its own.
 std::string notAFolder(const std::string& name, bool brokenLink) {
     return brokenLink ? name +
                             " jest zepsutym dowiązaniem (prowadzi do czegoś, czego nie ma), a "
@@ -261,8 +323,8 @@ std::string notAFolder(const std::string& name, bool brokenLink) {
                       : name + " jest plikiem, a nie folderem";
 }
 std::string moveAway(bool brokenLink, bool rename) {
-    return std::string(brokenLink ? "przenieś to dowiązanie w inne miejsce"
-                                  : "przenieś ten plik w inne miejsce") +
+    return std::string(brokenLink ? "Przenieś to dowiązanie w inne miejsce"
+                                  : "Przenieś ten plik w inne miejsce") +
            (rename ? " albo zmień jego nazwę" : "");
 }
 
@@ -271,40 +333,63 @@ std::string moveAway(bool brokenLink, bool rename) {
 std::string problem(const StateProblem& problem) {
     switch (problem.kind) {
         case StateProblem::Kind::NoActiveSet:
-            return "Nie ma aktywnego zestawu tekstur (folderu " + kActive + ")";
+            return "Nie ma aktywnego zestawu tekstur (folderu " + kActive +
+                   "). Wybierz porę roku: folder jej zestawu dostanie nazwę " + kActive;
         case StateProblem::Kind::ActiveIsNotAFolder:
             return notAFolder(problem.folder, problem.brokenLink) +
-                   ", więc nie ma aktywnego zestawu tekstur; " +
+                   ", więc nie ma aktywnego zestawu tekstur. " +
                    moveAway(problem.brokenLink, false);
         case StateProblem::Kind::SetIsNotAFolder:
             return notAFolder(problem.folder, problem.brokenLink) +
-                   ", a leży tam, gdzie zestaw tekstur; " + moveAway(problem.brokenLink, true);
+                   ", a leży tam, gdzie zestaw tekstur. " + moveAway(problem.brokenLink, true);
         case StateProblem::Kind::MarkerMissing:
-            return noMarkerIn(problem.folder);
+            return noMarkerIn(problem.folder) + ". Utwórz w nim plik " + kMarker +
+                   " z jednym wierszem: " + lineOfTheSet(problem.folderSeason);
         case StateProblem::Kind::MarkerUnreadable:
-            return fileError(*problem.error, problem.marker);
+            return fileError(*problem.error, problem.marker) + ". " +
+                   readFailureStep(*problem.error, problem.marker, problem.folderSeason);
         case StateProblem::Kind::UnusableMarkerValue:
-            return unusableValue(problem.marker, problem.value);
+            return unusableValue(problem.marker, problem.value) + ". " +
+                   markerValueStep(problem.marker, problem.value, problem.folderSeason);
         case StateProblem::Kind::UnknownSeason:
+            if (problem.value.empty()) {
+                return "Ostatni wiersz pliku " + problem.marker +
+                       " jest pusty, a powinien podawać porę roku. " +
+                       markerValueStep(problem.marker, problem.value, problem.folderSeason);
+            }
             return "Plik " + problem.marker + " podaje porę roku " + quoted(problem.value) +
-                   ", której nie ma wśród pór roku (" + seasonKeys() + ")";
+                   ", której nie ma wśród pór roku (" + seasonKeys() + "). " +
+                   writeSeason(problem.marker, problem.folderSeason);
         case StateProblem::Kind::WrongFolderName:
             return "Folder " + problem.folder + " ma w pliku " + kMarker + " porę roku " +
-                   problem.season + ", więc powinien się nazywać " + problem.expected;
+                   problem.season + ", więc powinien się nazywać " + problem.expected +
+                   ". Jeśli to zestaw pory roku " + problem.season + ", zmień nazwę folderu " +
+                   problem.folder + " na " + problem.expected +
+                   "; jeśli nie, zapisz w ostatnim wierszu jego pliku " + kMarker + " " +
+                   seasonOfTheSet(problem.folderSeason);
         case StateProblem::Kind::SeveralFolders: {
             std::string folders;
             for (const std::string& folder : problem.folders) {
                 folders += (folders.empty() ? "" : ", ") + folder;
             }
-            return "Pora roku " + problem.season + " ma więcej niż jeden folder: " + folders;
+            return "Pora roku " + problem.season + " ma więcej niż jeden folder: " + folders +
+                   ". Zostaw zestaw tej pory roku w jednym z nich, a pozostałe przenieś poza "
+                   "ten katalog albo popraw porę roku w ich plikach " +
+                   kMarker;
         }
         case StateProblem::Kind::Unreachable:
-            return "Folderu " + problem.folder + " nie wybierze żadna pora roku" +
-                   (problem.expected.empty()
-                        ? std::string()
-                        : " (jego plik " + kMarker + " podaje porę roku " + problem.season +
-                              "; zestaw tej pory roku powinien leżeć w folderze " +
-                              problem.expected + ")");
+            if (problem.expected.empty()) {
+                return "Folderu " + problem.folder +
+                       " nie wybierze żadna pora roku. Przenieś go poza ten katalog albo zmień "
+                       "jego nazwę na " +
+                       std::string(switching::kParkedPrefix) +
+                       "<pora roku> (jedna z: " + seasonKeys() + ")";
+            }
+            return "Folderu " + problem.folder + " nie wybierze żadna pora roku (jego plik " +
+                   kMarker + " podaje porę roku " + problem.season +
+                   "; zestaw tej pory roku powinien leżeć w folderze " + problem.expected +
+                   "). Zmień nazwę folderu " + problem.folder + " na " + problem.expected +
+                   " albo przenieś go poza ten katalog";
     }
     return {};
 }
@@ -320,7 +405,8 @@ std::string refusal(const Refusal& refusal, std::string_view markerFailure) {
                    ", więc niczego nie zmieniono. Zamknij go (albo poczekaj, aż skończy) i "
                    "spróbuj ponownie";
         case Refusal::Kind::LockFailed:
-            return fileError(*refusal.error, refusal.directory);
+            return fileError(*refusal.error, refusal.directory) +
+                   ". Sprawdź, czy masz dostęp do tego katalogu, i spróbuj ponownie";
         case Refusal::Kind::PathTooLong: {
             std::string message =
                 "Ścieżka katalogu programu " + refusal.directory + " jest za długa (" +
@@ -339,23 +425,28 @@ std::string refusal(const Refusal& refusal, std::string_view markerFailure) {
         }
         case Refusal::Kind::NoActiveSet:
             return "W katalogu programu " + refusal.directory + " nie ma folderu " + kActive +
-                   " ani folderu " + refusal.folder + " z wybraną porą roku";
+                   " ani folderu " + refusal.folder + " z wybraną porą roku. " +
+                   chooseOrPlace(refusal.folder);
         case Refusal::Kind::ActiveIsNotAFolder:
         case Refusal::Kind::SetIsNotAFolder: {
             const bool active = refusal.kind == Refusal::Kind::ActiveIsNotAFolder;
-            std::string advice = moveAway(refusal.brokenLink, !active);
-            advice[0] = 'P';
             return "W katalogu programu " + refusal.directory + " " +
                    notAFolder(active ? kActive : refusal.folder, refusal.brokenLink) +
-                   " z zestawem tekstur. " + advice + " i spróbuj ponownie";
+                   " z zestawem tekstur. " + moveAway(refusal.brokenLink, !active) +
+                   " i spróbuj ponownie";
         }
         case Refusal::Kind::ChosenMissing:
-            return "Nie ma folderu " + refusal.folder + " z wybraną porą roku";
+            return "Nie ma folderu " + refusal.folder + " z wybraną porą roku. " +
+                   chooseOrPlace(refusal.folder);
         case Refusal::Kind::UnreadableMarker:
-            return markerFailure.empty() ? fileError(*refusal.error, refusal.marker)
-                                         : std::string(markerFailure);
+            if (!markerFailure.empty()) {
+                return std::string(markerFailure);
+            }
+            return fileError(*refusal.error, refusal.marker) + ". " +
+                   readFailureStep(*refusal.error, refusal.marker, {});
         case Refusal::Kind::UnusableMarkerValue:
-            return unusableValue(refusal.marker, refusal.value);
+            return unusableValue(refusal.marker, refusal.value) + ". " +
+                   markerValueStep(refusal.marker, refusal.value, {});
     }
     return {};
 }

@@ -37,6 +37,9 @@ constexpr bool namesEverySeason(std::string_view text) {
 // What a front end says of a failure it knows nothing about.
 inline constexpr std::string_view kUnknownFailure = "Nieznany błąd";
 
+// The title of the shell's progress window while a folder is renamed.
+inline constexpr std::string_view kProgressTitle = "Trwa zmiana nazwy folderu...";
+
 // The text with its final period: "." appended unless it is empty or ends with ".", "?" or "!".
 std::string sentence(std::string_view text);
 
@@ -68,7 +71,12 @@ std::string fileError(const switching::FileError& error, std::string_view name =
 // its own message; anything else as kUnknownFailure.
 std::string failureReport(std::exception_ptr failure, switching::FileSystem& files);
 
-// A problem that the state finder reports.
+// What to do about a marker that could not be read: its contents are unknown, so rewriting its
+// line comes last, not first. folderSeason: the season the marker should name, or empty.
+std::string readFailureStep(const switching::FileError& error, const std::string& marker,
+                            const std::string& folderSeason);
+
+// A problem that the state finder reports, with what to do about it.
 std::string problem(const switching::StateProblem& problem);
 
 // A refusal, with marker failures in the system's words (markerFailure overrides that).

@@ -66,14 +66,13 @@ void TForm1::readState() {
             }
         } catch (const switching::FileError& failure) {
             form_->setText(window::Label5, window::unreadableFolderLine(rowFolder_));
-            stateReport_ =
-                window::unreadableFolderReport(shownDirectory, texts::fileError(failure));
+            stateReport_ = texts::sentence(texts::fileError(failure, shownDirectory));
             // What is there is unknown: the swap itself says what it finds.
             available.fill(true);
         }
-    } catch (const std::exception& failure) {
+    } catch (...) {
         form_->setText(window::Label5, window::unreadableFolderLine(rowFolder_));
-        stateReport_ = failure.what();
+        stateReport_ = texts::failureReport(std::current_exception(), files_);
         available.fill(true);
     }
     bool choiceAvailable = false;
@@ -99,7 +98,7 @@ void TForm1::SzukajZaznaczonego() {
 }
 
 switching::RenameResult TForm1::hRenameFile(switching::Path from, switching::Path to) {
-    return files_.renameFolder(from, to, form_->handle());
+    return files_.renameFolder(from, to, {form_->handle(), texts::kProgressTitle});
 }
 
 void TForm1::Zamieniaj() {

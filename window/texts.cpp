@@ -35,11 +35,12 @@ std::optional<int> tableCode(const std::error_code& code) {
     }
 }
 
+// Empty for a failure the table has no code for: the shared words say it, with what to do.
 std::string markerFailure(const switching::Refusal& refusal) {
     if (const std::optional<int> code = tableCode(refusal.error->code())) {
         return ioErrorMessage(*code);
     }
-    return texts::fileError(*refusal.error, refusal.marker);
+    return {};
 }
 
 using switching::FolderState;
@@ -151,11 +152,6 @@ std::string stateReport(const FolderState& state, std::string_view directory,
 std::string unreadableFolderLine(std::string_view folder) {
     return folder.empty() ? "Nie można odczytać folderu (kliknij)"
                           : withFolder("Błąd odczytu (kliknij)", folder);
-}
-
-std::string unreadableFolderReport(std::string_view directory, std::string_view reason) {
-    return "Nie można odczytać katalogu " + std::string(directory) + ": " + std::string(reason) +
-           ".";
 }
 
 std::string ioErrorMessage(int code) {

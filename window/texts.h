@@ -56,8 +56,7 @@ std::string statusLine(const switching::FolderState& state, std::string_view pro
 std::string stateReport(const switching::FolderState& state, std::string_view directory,
                         std::string_view programName, bool named = false);
 
-// The row and the report when the folder cannot be read at all.
+// The row when the folder cannot be read at all.
 std::string unreadableFolderLine(std::string_view folder = {});
-std::string unreadableFolderReport(std::string_view directory, std::string_view reason);
 
 }  // namespace window

@@ -104,7 +104,7 @@ class BytesFileSystem final : public switching::FileSystem {
         return std::make_unique<BytesFile>(bytes_);
     }
     switching::RenameResult renameFolder(const switching::Path&, const switching::Path&,
-                                         switching::NativeWindow) override {
+                                         const switching::RenameWindows&) override {
         return {};
     }
     std::size_t longestRenamePath() const override { return 4095; }

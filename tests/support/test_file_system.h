@@ -53,7 +53,7 @@ class TestFileSystem final : public switching::FileSystem {
     // folder really moves, but to landed.
     static switching::RenameResult MovedTo(const switching::Path& from,
                                            const switching::Path& landed) {
-        return real().renameFolder(from, landed, nullptr);
+        return real().renameFolder(from, landed, {});
     }
     int renames = 0;
 
@@ -100,14 +100,14 @@ class TestFileSystem final : public switching::FileSystem {
         return std::make_unique<FaultyInputFile>(*this, real().openForReading(path), path);
     }
     switching::RenameResult renameFolder(const switching::Path& from, const switching::Path& to,
-                                         switching::NativeWindow owner) override {
+                                         const switching::RenameWindows& windows) override {
         ++renames;
         if (renameFault) {
             if (auto injected = renameFault(renames, from, to)) {
                 return *injected;
             }
         }
-        return real().renameFolder(from, to, owner);
+        return real().renameFolder(from, to, windows);
     }
     // Windows' shell limit can be tried on any file system.
     std::size_t longestPath = real().longestRenamePath();

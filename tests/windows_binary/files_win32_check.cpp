@@ -295,7 +295,7 @@ void renames(const TemporaryFolder& temp) {
     {
         const Path from = temp.folder(L"textures", "zima");
         const Path to = temp / L"textures_zima";
-        const RenameResult result = files().renameFolder(from, to, nullptr);
+        const RenameResult result = files().renameFolder(from, to, {});
         check(result.done() && result.systemText.empty(), "rename to a free name is done");
         check(files().isDirectory(to) && !files().exists(from), "the folder moved on disk");
         check(contentOr(to + L"\\!dontremove.txt", "") == "zima", "its content moved with it");
@@ -320,7 +320,7 @@ void renames(const TemporaryFolder& temp) {
         } else {
             writeFile(to, "already there");
         }
-        const RenameResult result = files().renameFolder(from, to, nullptr);
+        const RenameResult result = files().renameFolder(from, to, {});
         const std::string what = "renaming onto an existing " +
                                  std::string(collision.targetIsFolder ? "folder" : "file");
         check(contentOr(targetContent, "") == "already there", what + " leaves it alone");
@@ -334,7 +334,7 @@ void renames(const TemporaryFolder& temp) {
     }
     {
         const Path from = temp / L"absent";
-        const RenameResult result = files().renameFolder(from, temp / L"textures_x", nullptr);
+        const RenameResult result = files().renameFolder(from, temp / L"textures_x", {});
         check(result.status == RenameResult::Status::Failed,
               "renaming a missing folder fails, status " +
                   std::to_string(static_cast<int>(result.status)));
