@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 #include "app/program_folder.h"
 #include "app/zmien_texts.h"
@@ -246,17 +247,18 @@ class Command {
     std::string shown(const Path& path) const { return files_.toUtf8(path); }
 
     // The folder named by --katalog; without it, the first of zmien's own folder and the
-    // current directory that holds a texture set.
-    Path programDirectory(const Options& options) const {
+    // current directory that holds a texture set, or none, once said why.
+    std::optional<Path> programDirectory(const Options& options) const {
         if (options.folder) {
             return program_folder::resolve(files_, options.folder);
         }
         const program_folder::UnnamedFolder found = program_folder::folderHoldingASet(files_);
         if (!found.directory) {
-            throw Failure(
-                noSetFolderText(shown(found.own), shown(found.current), commandWord(options)));
+            error(texts::sentence(noSetFolderText(shown(found.own), shown(found.current),
+                                                  commandWord(options))) +
+                  "\n");
         }
-        return *found.directory;
+        return found.directory;
     }
 
     int showState(const Path& directory) const {
@@ -308,21 +310,24 @@ int run(const std::vector<Path>& arguments, switching::FileSystem& files,
         }
         const Options& options = *parsed.options;
         const Command command(files, write);
-        switch (options.action) {
-            case Action::Help:
-                command.out(kUsage);
-                return kDone;
-            case Action::Version:
-                command.out("zmien " + std::string(build_settings::kVersion) + "\n");
-                return kDone;
-            case Action::State:
-                return command.showState(command.programDirectory(options));
-            case Action::Switch:
-                return command.switchTo(command.programDirectory(options), options.seasonKey);
-            case Action::Auto:
-                break;
+        if (options.action == Action::Help) {
+            command.out(kUsage);
+            return kDone;
         }
-        const Path directory = command.programDirectory(options);
+        if (options.action == Action::Version) {
+            command.out("zmien " + std::string(build_settings::kVersion) + "\n");
+            return kDone;
+        }
+        const std::optional<Path> directory = command.programDirectory(options);
+        if (!directory) {
+            return kFailed;
+        }
+        if (options.action == Action::State) {
+            return command.showState(*directory);
+        }
+        if (options.action == Action::Switch) {
+            return command.switchTo(*directory, options.seasonKey);
+        }
         const std::chrono::year_month_day date = options.date ? *options.date : today();
         const bool northern = options.hemisphere == switching::Hemisphere::Northern;
         const bool meteorological = options.days == switching::SeasonDays::Meteorological;
@@ -332,7 +337,7 @@ int run(const std::vector<Path>& arguments, switching::FileSystem& files,
                     (northern ? "północna" : "południowa") +
                     (meteorological ? ", pory meteorologiczne" : "") + ": pora roku " +
                     std::string(season.key) + ".\n");
-        return command.switchTo(directory, season.key);
+        return command.switchTo(*directory, season.key);
     } catch (...) {
         write(Stream::Error, texts::failureReport(std::current_exception(), files) + "\n");
     }

@@ -208,9 +208,8 @@ switching::SwapResult swapTo(TestFileSystem& files, const HostFolder& host, cons
     const switching::SwapRequest request{
         .programDirectory = host.programDirectory(),
         .chosenKey = key,
-        .rename = [&files](
-                      const switching::Path& from,
-                      const switching::Path& to) { return files.renameFolder(from, to, nullptr); },
+        .rename = [&files](const switching::Path& from,
+                           const switching::Path& to) { return files.renameFolder(from, to, {}); },
         .confirm = std::move(confirm),
         .looksPatience = looksPatience,
     };
