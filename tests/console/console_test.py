@@ -243,13 +243,18 @@ CASES = [
     Case("state_mislabelled", ["stan"], 1,
          ["  textures_lato: zima\n", "Problemy:\n",
           "  Folder textures_lato ma w pliku !dontremove.txt porę roku zima, więc powinien się "
-          "nazywać textures_zima.\n",
-          "  Pora roku zima ma więcej niż jeden folder: textures, textures_lato.\n"],
+          "nazywać textures_zima. Jeśli to zestaw pory roku zima, zmień nazwę folderu "
+          "textures_lato na textures_zima; jeśli nie, zapisz w ostatnim wierszu jego pliku "
+          "!dontremove.txt porę roku lato.\n",
+          "  Pora roku zima ma więcej niż jeden folder: textures, textures_lato. Zostaw zestaw tej "
+          "pory roku w jednym z nich, a pozostałe przenieś poza ten katalog albo popraw porę roku "
+          "w ich plikach !dontremove.txt.\n"],
          arrange=lambda host: host.write_marker("textures_lato", "zima")),
     Case("state_without_active_set", [], 1,
          ["Aktywny zestaw (pora roku z pliku !dontremove.txt):\n  brak\n",
           "  textures_zima: zima\n", "Problemy:\n",
-          "  Nie ma aktywnego zestawu tekstur (folderu textures).\n"],
+          "  Nie ma aktywnego zestawu tekstur (folderu textures). Wybierz porę roku: folder jej "
+          "zestawu dostanie nazwę textures.\n"],
          arrange=lambda host: host.rename(ACTIVE, "textures_zima")),
     Case("switch", ["lato"], 0,
          ["Zmieniono nazwę folderu textures na textures_zima.\n"
@@ -264,14 +269,17 @@ CASES = [
          renamed={"textures_lato": ACTIVE},
          arrange=lambda host: host.rename(ACTIVE, "textures_zima")),
     Case("refused_missing_set", ["lato"], 1,
-         stderr=["Nie ma folderu textures_lato z wybraną porą roku.\n"],
+         stderr=["Nie ma folderu textures_lato z wybraną porą roku. Połóż zestaw tej pory roku w "
+                 "folderze textures_lato albo wybierz inną porę roku.\n"],
          arrange=lambda host: shutil.rmtree(host.root / "textures_lato")),
     # The system's own words follow; they differ between systems and languages.
     Case("refused_missing_marker", ["lato"], 1,
          stderr=["Nie można odczytać pliku textures{sep}!dontremove.txt: "],
          arrange=lambda host: (host.root / ACTIVE / MARKER).unlink()),
     Case("refused_unusable_marker", ["lato"], 1,
-         stderr=["Plik textures{sep}!dontremove.txt podaje nieprawidłową porę roku: „zi:ma”.\n"],
+         stderr=["Plik textures{sep}!dontremove.txt podaje nieprawidłową porę roku: „zi:ma”. "
+                 "Zapisz w ostatnim wierszu pliku textures{sep}!dontremove.txt porę roku tego "
+                 "zestawu (wiosna, lato, jesien, zima).\n"],
          arrange=lambda host: host.write_marker(ACTIVE, "zi:ma")),
     Case("refused_marker_of_no_season", ["lato"], 1,
          stderr=["Plik textures{sep}!dontremove.txt podaje porę roku „stara”, której nie ma wśród "
@@ -307,7 +315,8 @@ CASES = [
     Case("state_set_no_option_reaches", ["stan"], 1,
          ["  textures (2): lato\n", "Problemy:\n",
           "  Folderu textures (2) nie wybierze żadna pora roku (jego plik !dontremove.txt podaje "
-          "porę roku lato; zestaw tej pory roku powinien leżeć w folderze textures_lato).\n"],
+          "porę roku lato; zestaw tej pory roku powinien leżeć w folderze textures_lato). Zmień "
+          "nazwę folderu textures (2) na textures_lato albo przenieś go poza ten katalog.\n"],
          arrange=lambda host: host.rename("textures_lato", "textures (2)")),
     # While a switch holds the folder, the state says so instead of listing moving folders.
     Case("state_while_a_switch_runs", ["stan"], 1,
