@@ -273,7 +273,8 @@ class Command {
             .chosenKey = std::string(key),
             .rename =
                 [this](const Path& from, const Path& to) {
-                    return files_.renameFolder(from, to, {nullptr, texts::kProgressTitle});
+                    // No owner, no windows: a batch file must not wait at one.
+                    return files_.renameFolder(from, to, {});
                 },
             // The user named the season: that answers whether to make its set active when there
             // is none. Every other question is refused, with what to fix.

@@ -276,6 +276,15 @@ INSTANTIATE_TEST_SUITE_P(
                     {.kind = Problem::ActiveIsNotAFolder, .folder = "textures"},
                     "textures jest plikiem, a nie folderem, więc nie ma aktywnego zestawu "
                     "tekstur. Przenieś ten plik w inne miejsce"},
+        ProblemCase{"ActiveIsABrokenLink",
+                    {.kind = Problem::ActiveIsNotAFolder, .folder = "textures", .brokenLink = true},
+                    "textures jest zepsutym dowiązaniem (prowadzi do czegoś, czego nie ma), a nie "
+                    "folderem, więc nie ma aktywnego zestawu tekstur. Przenieś to dowiązanie w "
+                    "inne miejsce"},
+        ProblemCase{"FileAtASetsName",
+                    {.kind = Problem::SetIsNotAFolder, .folder = "textures_lato"},
+                    "textures_lato jest plikiem, a nie folderem, a leży tam, gdzie zestaw "
+                    "tekstur. Przenieś ten plik w inne miejsce albo zmień jego nazwę"},
         ProblemCase{"ParkedSetWithoutMarker",
                     {.kind = Problem::MarkerMissing,
                      .folder = "textures_wiosna",

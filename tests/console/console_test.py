@@ -199,10 +199,10 @@ def item_in_the_way(kind: str, name: str) -> Callable[[Host], None]:
 
 
 IN_THE_WAY = {
-    "file": ("jest plikiem, a nie folderem", "przenieś ten plik w inne miejsce"),
+    "file": ("jest plikiem, a nie folderem", "Przenieś ten plik w inne miejsce"),
     "broken_link": ("jest zepsutym dowiązaniem (prowadzi do czegoś, czego nie ma), a nie folderem",
-                    "przenieś to dowiązanie w inne miejsce"),
-    "link_to_file": ("jest plikiem, a nie folderem", "przenieś ten plik w inne miejsce"),
+                    "Przenieś to dowiązanie w inne miejsce"),
+    "link_to_file": ("jest plikiem, a nie folderem", "Przenieś ten plik w inne miejsce"),
 }
 
 # A file or a link where a set belongs: the state names it as what it is, and the swap that
@@ -213,12 +213,12 @@ ITEM_CASES = [
     for kind, (what, advice) in IN_THE_WAY.items()
     for case in (
         Case(f"state_{kind}_at_a_set", ["stan"], 1,
-             ["Problemy:\n", f"  textures_jesien {what}, a leży tam, gdzie zestaw tekstur; "
+             ["Problemy:\n", f"  textures_jesien {what}, a leży tam, gdzie zestaw tekstur. "
               f"{advice} albo zmień jego nazwę.\n"],
              arrange=item_in_the_way(kind, "textures_jesien")),
         Case(f"switch_{kind}_at_the_chosen_set", ["jesien"], 1,
              stderr=[f"W katalogu programu {{dir}} textures_jesien {what} z zestawem tekstur. "
-                     f"{advice[0].upper()}{advice[1:]} albo zmień jego nazwę i spróbuj "
+                     f"{advice} albo zmień jego nazwę i spróbuj "
                      "ponownie.\n"],
              arrange=item_in_the_way(kind, "textures_jesien")),
         Case(f"switch_{kind}_at_the_parking_name", ["lato"], 1,
@@ -229,7 +229,7 @@ ITEM_CASES = [
               f"{advice} albo zmień jego nazwę.\n"],
              arrange=item_in_the_way(kind, "textures_jesien (2)")),
         Case(f"state_{kind}_as_textures", ["stan"], 1,
-             ["Problemy:\n", f"  textures {what}, więc nie ma aktywnego zestawu tekstur; "
+             ["Problemy:\n", f"  textures {what}, więc nie ma aktywnego zestawu tekstur. "
               f"{advice}.\n"],
              arrange=lambda host, kind=kind: (host.rename(ACTIVE, "textures_zima"),
                                               item_in_the_way(kind, ACTIVE)(host))),
