@@ -176,7 +176,8 @@ bool isUsableMarkerValue(FileSystem& files, const MarkerValue& marker) {
 
 std::string shownValue(FileSystem& files, const MarkerValue& marker) {
     const std::string text = files.toUtf8(files.fromMarkerBytes(printableValue(marker.text)));
-    const std::string shown = shortenedText(text, kShownValueCharacters);
+    // Cut first, so that the limit counts the bytes escaped as one character each.
+    const std::string shown = escapedText(shortenedText(text, kShownValueCharacters));
     return marker.truncated && !shown.ends_with("…") ? shown + "…" : shown;
 }
 

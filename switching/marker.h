@@ -81,7 +81,8 @@ bool isUsableMarkerValue(FileSystem& files, const MarkerValue& marker);
 // How many characters of a marker value a message shows.
 inline constexpr std::size_t kShownValueCharacters = 64;
 
-// A marker value as messages show it, UTF-8: control bytes as "?", cut to kShownValueCharacters.
+// A marker value as messages show it, UTF-8: control bytes as "?", cut to kShownValueCharacters,
+// bytes that are not valid UTF-8 as "\xB3".
 std::string shownValue(FileSystem& files, const MarkerValue& marker);
 
 // What a set's marker says.

@@ -45,6 +45,10 @@ std::string printableValue(std::string_view value);
 // At most maxCharacters characters of UTF-8 text, with "…" in place of the rest.
 std::string shortenedText(std::string_view utf8, std::size_t maxCharacters);
 
+// The text with every byte that is no part of valid UTF-8 written as "\xB3", so that a message
+// stays text whatever bytes a file holds (on Linux a marker's bytes reach it as they are).
+std::string escapedText(std::string_view bytes);
+
 // The one case folding of names: an ASCII capital becomes its small letter, every other unit
 // stays, so that no code page or locale decides what a name matches.
 template <class Char>

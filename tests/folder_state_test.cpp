@@ -178,6 +178,24 @@ TEST_P(FolderState, NamesEveryProblemAndChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(State, FolderState, testing::ValuesIn(kStateCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// On Linux a marker's bytes reach the listing as they are; those that are not UTF-8 are shown
+// escaped, which both front ends print as they get it.
+TEST_F(FolderState, ShowsMarkerBytesThatAreNotTextEscaped) {
+    host.writeMarker("textures_lato", "lat\xb3\r\n");  // "łat" in Windows-1250
+    host.writeMarker("textures_wiosna", "wiosna\xff\r\n");
+    const switching::FolderState state = switching::inspectFolder(files, host.programDirectory());
+    std::vector<std::pair<std::string, std::string>> values;
+    for (const switching::SetState& set : state.parked) {
+        values.emplace_back(set.folder, set.marker.value);
+    }
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"textures_jesien", "jesien"},
+        {"textures_lato", "lat\\xB3"},
+        {"textures_wiosna", "wiosna\\xFF"},
+    };
+    EXPECT_EQ(values, expected);
+}
+
 TEST_F(FolderState, ListsTheActiveSetAndTheParkedOnesByName) {
     host.addSet("textures_zima", "zi\x01ma", "odd winter");
     host.removeMarker("textures_lato");

@@ -85,4 +85,25 @@ TEST(SeasonName, ControlBytesShownAsQuestionMarks) {
     EXPECT_EQ(switching::printableValue("a\tb\0c\x1f\xc3\xb3"s), "a?b?c?\xc3\xb3");
 }
 
+// Only what is not UTF-8 is escaped, byte by byte, so that a message stays text.
+TEST(SeasonName, BytesThatAreNotTextShownEscaped) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"zima", "zima"},
+        {"lato \xc5\x82\xe2\x80\xa6\xf0\x9f\x98\x80", "lato \xc5\x82\xe2\x80\xa6\xf0\x9f\x98\x80"},
+        {"zi\xb3ma", "zi\\xB3ma"},     // ł in Windows-1250
+        {"\x80\xbf", "\\x80\\xBF"},    // continuations with no lead
+        {"a\xc5", "a\\xC5"},           // a character cut short at the end
+        {"\xe2\x80z", "\\xE2\\x80z"},  // ...or before another
+        {"\xc0\xaf", "\\xC0\\xAF"},    // "/" written overlong
+        {"\xe0\x80\xaf", "\\xE0\\x80\\xAF"},
+        {"\xed\xa0\x80", "\\xED\\xA0\\x80"},           // a surrogate
+        {"\xf4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},  // beyond U+10FFFF
+        {"\xff\xfe", "\\xFF\\xFE"},
+        {"\\x41", "\\x41"},  // a backslash stays as written
+    };
+    for (const auto& [bytes, shown] : cases) {
+        EXPECT_EQ(switching::escapedText(bytes), shown) << shown;
+    }
+}
+
 }  // namespace

@@ -225,7 +225,7 @@ ITEM_CASES = [
              stderr=[f"W katalogu programu {{dir}} textures_zima {what} z zestawem tekstur."],
              arrange=item_in_the_way(kind, "textures_zima")),
         Case(f"state_{kind}_at_a_collision_name", ["stan"], 1,
-             ["Problemy:\n", f"  textures_jesien (2) {what}, a leży tam, gdzie zestaw tekstur; "
+             ["Problemy:\n", f"  textures_jesien (2) {what}, a leży tam, gdzie zestaw tekstur. "
               f"{advice} albo zmień jego nazwę.\n"],
              arrange=item_in_the_way(kind, "textures_jesien (2)")),
         Case(f"state_{kind}_as_textures", ["stan"], 1,
@@ -250,6 +250,13 @@ CASES = [
           "pory roku w jednym z nich, a pozostałe przenieś poza ten katalog albo popraw porę roku "
           "w ich plikach !dontremove.txt.\n"],
          arrange=lambda host: host.write_marker("textures_lato", "zima")),
+    # Bytes that are not UTF-8 come out escaped, so that the output stays text; Windows reads
+    # a marker in its code page, where every byte is a letter.
+    Case("state_marker_bytes_not_text", ["stan"], 1,
+         ["  textures_lato: „lat\\xB3”\n", "Problemy:\n",
+          "podaje porę roku „lat\\xB3”, której nie ma wśród pór roku"],
+         arrange=lambda host: host.write_marker_bytes("textures_lato", b"lat\xb3\r\n"),
+         backends=("linux",)),
     Case("state_without_active_set", [], 1,
          ["Aktywny zestaw (pora roku z pliku !dontremove.txt):\n  brak\n",
           "  textures_zima: zima\n", "Problemy:\n",

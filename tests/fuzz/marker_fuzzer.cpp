@@ -217,19 +217,25 @@ void checkSwap(std::string_view bytes, const switching::MarkerValue& value, bool
                 refusal.marker == "textures/!dontremove.txt",
             "an unusable value was refused for another reason");
     const std::string& shown = refusal.value;
+    require(utf8Characters(shown) != std::string_view::npos,
+            "the refusal shows bytes that are not text");
     const std::string printable = switching::printableValue(value.text);
+    // What the message shows of the whole value: the same where it is UTF-8 already.
+    const std::string escaped = switching::escapedText(printable);
     const std::size_t characters = utf8Characters(printable);
     const bool shortEnough = characters == std::string_view::npos
                                  ? printable.size() <= 4 * kShownCharacters
                                  : characters <= kShownCharacters;
     // A long value may still read the same when cut: 64 characters and then its own "…".
-    if (!value.truncated && shown == printable && shortEnough) {
+    if (!value.truncated && shown == escaped && shortEnough) {
         return;
     }
     const std::string_view body = std::string_view(shown).substr(0, shown.size() - 3);
-    require(std::string_view(shown).ends_with("…") && std::string_view(printable).starts_with(body),
+    require(std::string_view(shown).ends_with("…") && std::string_view(escaped).starts_with(body),
             "the refusal shows another start of the value");
-    require(body.size() <= 4 * kShownCharacters, "the refusal shows more than its share");
+    // Up to four bytes a character, each byte of a malformed one escaped in four.
+    require(body.size() <= (characters == std::string_view::npos ? 16 : 4) * kShownCharacters,
+            "the refusal shows more than its share");
     if (characters != std::string_view::npos) {
         require(utf8Characters(body) == kShownCharacters,
                 "the refusal cuts a UTF-8 character or shows another number of them");
