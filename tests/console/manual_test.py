@@ -1,0 +1,50 @@
+#!/usr/bin/env python3
+"""man zmien names every command, season word and option that `zmien --pomoc` lists."""
+
+import argparse
+import re
+import subprocess
+import sys
+from pathlib import Path
+
+
+def page_words(page: str) -> set[str]:
+    """The words of the page's source as a reader sees them: troff's escaped hyphens plain."""
+    text = page.replace("\\-", "-")
+    return set(re.findall(r"-{0,2}[\w]+(?:-\w+)*", text))
+
+
+def usage_words(usage: str) -> set[str]:
+    """The commands, season words and options of the usage text, with its other spellings of a
+    season ("także jesien") and its examples of letter case ("Zima, JESIEŃ")."""
+    words = set(re.findall(r"(?<![\w-])-{1,2}[a-z]+", usage))
+    for line in usage.splitlines():
+        command = re.match(r"\s+zmien (\[?[\w|]+)", line)
+        if command:
+            words.update(command.group(1).strip("[]").split("|"))
+    words.update(re.findall(r"także (\w+)", usage))
+    for examples in re.findall(r"bez znaczenia: ([\w, ]+)", usage):
+        words.update(word.strip() for word in examples.split(","))
+    return words
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--program", type=Path, required=True)
+    parser.add_argument("--page", type=Path, required=True)
+    args = parser.parse_args()
+    usage = subprocess.run([str(args.program), "--pomoc"], capture_output=True, text=True,
+                           check=True, timeout=60).stdout
+    wanted = usage_words(usage)
+    for word in ("stan", "auto", "jesień", "jesien", "JESIEŃ", "--katalog", "--meteo", "-h"):
+        assert word in wanted, f"the usage text no longer reads as expected: {word} missing"
+    missing = sorted(wanted - page_words(args.page.read_text(encoding="utf-8")))
+    if missing:
+        print(f"{args.page.name} lacks: {', '.join(missing)}")
+        return 1
+    print(f"{args.page.name} names all {len(wanted)} words of zmien --pomoc")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
