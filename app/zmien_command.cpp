@@ -144,7 +144,7 @@ const switching::Season* seasonOfWord(const std::string& lowered) {
             return &season;
         }
     }
-    return switching::seasonOfKey(lowered, false);
+    return switching::seasonOfKey(lowered);
 }
 
 // The command as the user would type it again.

@@ -40,7 +40,7 @@ class Inspection {
     bool startsWith(std::string_view name, std::string_view prefix) const {
         return startsWithName<char>(name, prefix, ignoreCase_);
     }
-    const Season* seasonNamed(std::string_view key) const { return seasonOfKey(key, ignoreCase_); }
+    const Season* seasonNamed(std::string_view key) const { return seasonOfKey(key); }
     bool isDirectory(const Path& name) const { return files_.isDirectory(directory_ + name); }
     bool isBrokenLink(const Path& name) const { return files_.isBrokenLink(directory_ + name); }
     std::string shown(const Path& path) const { return files_.toUtf8(path); }
@@ -164,10 +164,11 @@ FolderState inspectFolder(FileSystem& files, const Path& programDirectory,
         if (season == nullptr) {
             continue;
         }
-        const std::string expected = parkedFolderName(season->key);
-        if (inspection.sameName(set.folder, expected)) {
+        // "textures_Zima" is winter's folder, as Windows sees it.
+        if (seasonOfFolder(set.folder, ignoreCase) == season) {
             continue;
         }
+        const std::string expected = parkedFolderName(season->key);
         const std::string_view key = std::string_view(set.folder).substr(kParkedPrefix.size());
         const Season* named = inspection.seasonNamed(withoutCollisionNumber(key));
         // A numbered copy beside another set of its season is the next problem's.
@@ -206,10 +207,9 @@ FolderState inspectFolder(FileSystem& files, const Path& programDirectory,
 std::vector<const Season*> seasonsWithASet(const FolderState& state, bool ignoreCase) {
     std::vector<const Season*> seasons;
     for (const Season& season : kSeasons) {
-        const std::string folder = parkedFolderName(season.key);
         const bool parked = std::any_of(
             state.parked.begin(), state.parked.end(),
-            [&](const SetState& set) { return sameName(set.folder, folder, ignoreCase); });
+            [&](const SetState& set) { return seasonOfFolder(set.folder, ignoreCase) == &season; });
         const bool active = state.hasActive && state.active.marker.season == &season;
         if (parked || active) {
             seasons.push_back(&season);

@@ -61,13 +61,15 @@ struct FolderState {
 inline constexpr std::chrono::milliseconds kStatePatience{1000};
 
 // Reads every set's marker under the folder's lock, so that a running swap cannot make whole
-// sets look broken; renames and writes nothing. Names are compared as the file system compares
-// them. Throws FileError when the directory cannot be locked or listed.
+// sets look broken; renames and writes nothing. "textures" is compared as the file system
+// compares names, season keys as Windows does (see seasonOfKey), so that "textures_zima" and
+// "textures_Zima" side by side on Linux are two sets of one season. Throws FileError when the
+// directory cannot be locked or listed.
 FolderState inspectFolder(FileSystem& files, const Path& programDirectory,
                           std::chrono::milliseconds patience = kStatePatience);
 
-// The seasons that have a set in the directory: a "textures_<key>" folder, or the active set
-// whose marker names the season.
+// The seasons that have a set in the directory: a "textures_<key>" folder (the key in any letter
+// case, see seasonOfFolder), or the active set whose marker names the season.
 std::vector<const Season*> seasonsWithASet(const FolderState& state, bool ignoreCase);
 
 }  // namespace switching

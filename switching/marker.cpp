@@ -210,7 +210,7 @@ MarkerReading readSetMarker(FileSystem& files, const Path& folder) {
         reading.kind = MarkerReading::Kind::Unusable;
         return reading;
     }
-    reading.season = seasonOfKey(marker.text, files.namesIgnoreCase());
+    reading.season = seasonOfKey(marker.text);
     reading.kind =
         reading.season != nullptr ? MarkerReading::Kind::Season : MarkerReading::Kind::OtherValue;
     return reading;

@@ -100,8 +100,8 @@ struct MarkerReading {
     std::optional<FileError> error{};  // Unreadable
 };
 
-// Reads the marker of the set in folder (a full path, without a final separator). Names are
-// compared as the file system compares them.
+// Reads the marker of the set in folder (a full path, without a final separator). The value names
+// a season in any letter case (see seasonOfKey).
 MarkerReading readSetMarker(FileSystem& files, const Path& folder);
 
 // The marker's path inside a set folder named name: "name/!dontremove.txt".

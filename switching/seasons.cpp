@@ -12,13 +12,20 @@ Path parkedFolderPath(const Path& value) {
     return asciiPath(kParkedPrefix) + value;
 }
 
-const Season* seasonOfKey(std::string_view value, bool ignoreCase) {
+const Season* seasonOfKey(std::string_view value) {
     for (const Season& season : kSeasons) {
-        if (sameName(season.key, value, ignoreCase)) {
+        if (sameName(season.key, value, true)) {
             return &season;
         }
     }
     return nullptr;
+}
+
+const Season* seasonOfFolder(std::string_view name, bool ignoreCase) {
+    if (!startsWithName<char>(name, kParkedPrefix, ignoreCase)) {
+        return nullptr;
+    }
+    return seasonOfKey(name.substr(kParkedPrefix.size()));
 }
 
 std::string_view checkedSeasonKey(const std::array<bool, kSeasons.size()>& checked) {

@@ -45,8 +45,15 @@ inline constexpr std::string_view kMarkerFile = "!dontremove.txt";
 std::string parkedFolderName(std::string_view value);
 Path parkedFolderPath(const Path& value);
 
-// The row whose key is value, compared as the file system compares names; null for none.
-const Season* seasonOfKey(std::string_view value, bool ignoreCase);
+// The row whose key is value in any letter case, as Windows compares names, on every file system:
+// sets made on Windows travel to Linux hosts in Wine prefixes, where the host itself finds names
+// in any case. Null for none.
+const Season* seasonOfKey(std::string_view value);
+
+// The season whose option chooses the set folder named name, UTF-8: "textures_" (compared as the
+// file system compares names) and a season's key (as seasonOfKey compares it). Null for none, a
+// collision name such as "textures_zima (2)" included.
+const Season* seasonOfFolder(std::string_view name, bool ignoreCase);
 
 // Scans the options' checked state in table order. Returns the key of the checked option (the
 // later one, were several checked), or an empty view when none is.

@@ -1,6 +1,7 @@
 #include "switching/swap.h"
 
 #include <limits>
+#include <vector>
 
 #include "switching/season_name.h"
 #include "switching/seasons.h"
@@ -123,6 +124,39 @@ class Swap {
         return result;
     }
 
+    // The names in the program directory, listed once, before the first rename; empty when the
+    // folder cannot be listed, which leaves the file system's own refusal to replace a name.
+    const std::vector<Path>& listedNames() {
+        if (!listed_) {
+            listed_.emplace();
+            try {
+                *listed_ = files_.listFolder(directory_);
+            } catch (const FileError&) {
+                listed_->clear();
+            }
+        }
+        return *listed_;
+    }
+
+    // The item that takes name: name itself, or where the file system tells case apart, one
+    // whose name differs in letter case only, which Windows, and a host in a Wine prefix, take for
+    // the same name. Empty when name is free.
+    std::optional<Path> holderOf(const Path& name) {
+        if (files_.exists(inDirectory(name))) {
+            return name;
+        }
+        if (files_.namesIgnoreCase()) {
+            return std::nullopt;
+        }
+        const std::string wanted = shown(name);
+        for (const Path& listed : listedNames()) {
+            if (sameName(shown(listed), wanted, true)) {
+                return listed;
+            }
+        }
+        return std::nullopt;
+    }
+
     // The name the shell gives a folder whose target is taken.
     Path firstFreeCollisionName(const Path& name) {
         unsigned number = 2;
@@ -143,6 +177,7 @@ class Swap {
     const SwapRequest& request_;
     const Path& directory_;
     std::optional<Confirmation> declined_;
+    std::optional<std::vector<Path>> listed_;
 };
 
 const Path& activeName() {
@@ -154,14 +189,34 @@ Path chosenFolderName(const SwapRequest& request) {
     return parkedFolderPath(asciiPath(request.chosenKey));
 }
 
+// The chosen season's set: "textures_<key>", which a file system that ignores case finds in any
+// case. Where case counts, a set made on Windows may lie in "textures_Zima": then the folder whose
+// name chooses the season, the key's own spelling first, else the first by name (the state
+// reports two such folders as two sets of one season).
+Path chosenFolder(Swap& swap) {
+    FileSystem& files = swap.files();
+    const Path plain = chosenFolderName(swap.request());
+    // An item at the plain name is refused as it lies, not passed over.
+    if (files.namesIgnoreCase() || files.exists(swap.inDirectory(plain))) {
+        return plain;
+    }
+    const Season* chosen = seasonOfKey(swap.request().chosenKey);
+    std::optional<Path> found;
+    for (const Path& name : swap.listedNames()) {
+        if (chosen != nullptr && seasonOfFolder(swap.shown(name), false) == chosen &&
+            (!found || name < *found) && files.isDirectory(swap.inDirectory(name))) {
+            found = name;
+        }
+    }
+    return found.value_or(plain);
+}
+
 // A set made active must be parkable again under its own season's folder, so its marker is read
 // first; anything else is the user's decision, knowing that.
 bool chosenMarkerAccepted(Swap& swap, const Path& chosenName) {
-    FileSystem& files = swap.files();
-    MarkerReading reading = readSetMarker(files, swap.inDirectory(chosenName));
-    const bool matches =
-        reading.kind == MarkerReading::Kind::Season &&
-        reading.season == seasonOfKey(swap.request().chosenKey, files.namesIgnoreCase());
+    MarkerReading reading = readSetMarker(swap.files(), swap.inDirectory(chosenName));
+    const bool matches = reading.kind == MarkerReading::Kind::Season &&
+                         reading.season == seasonOfKey(swap.request().chosenKey);
     if (matches) {
         return true;
     }
@@ -176,7 +231,7 @@ bool chosenMarkerAccepted(Swap& swap, const Path& chosenName) {
 // chosen set can be made active with one rename.
 SwapResult activateWithoutActiveSet(Swap& swap) {
     FileSystem& files = swap.files();
-    const Path chosenName = chosenFolderName(swap.request());
+    const Path chosenName = chosenFolder(swap);
     // Not a folder, since this way is taken only without one.
     swap.requireNoItemInTheWay(activeName());
     swap.requireNoItemInTheWay(chosenName);
@@ -211,16 +266,17 @@ std::optional<Path> park(Swap& swap, const Path& parkedName) {
         if (number == 1) {
             swap.requireNoItemInTheWay(candidate);
         }
-        if (files.exists(swap.inDirectory(candidate))) {
+        if (swap.holderOf(candidate)) {
             continue;
         }
         swap.requireShortEnough(candidate);
         if (number > 1 && !asked) {
             asked = true;
-            if (!swap.confirmed({.question = Confirmation::Question::ParkUnderCollisionName,
-                                 .yesIsDefault = false,
-                                 .folder = swap.shownName(candidate),
-                                 .taken = swap.shownName(parkedName)})) {
+            if (!swap.confirmed(
+                    {.question = Confirmation::Question::ParkUnderCollisionName,
+                     .yesIsDefault = false,
+                     .folder = swap.shownName(candidate),
+                     .taken = swap.shownName(swap.holderOf(parkedName).value_or(parkedName))})) {
                 return std::nullopt;
             }
         }
@@ -259,18 +315,23 @@ SwapResult swapSets(Swap& swap) {
                      .value = shownValue(files, marker)});
     }
     const std::string& currentKey = marker.text;
-    if (sameName(currentKey, request.chosenKey, files.namesIgnoreCase())) {
+    const Season* current = seasonOfKey(currentKey);
+    if (current != nullptr && current == seasonOfKey(request.chosenKey)) {
         SwapResult result;
         result.outcome = SwapResult::Outcome::AlreadyActive;
         return result;
     }
 
-    const Path chosenName = chosenFolderName(request);
+    const Path chosenName = chosenFolder(swap);
     swap.requireNoItemInTheWay(chosenName);
     if (!files.isDirectory(swap.inDirectory(chosenName))) {
         swap.refuse({.kind = Refusal::Kind::ChosenMissing, .folder = swap.shown(chosenName)});
     }
-    const Path parkedName = parkedFolderPath(files.fromMarkerBytes(currentKey));
+    // Where case counts, "Zima" parks under the key as the table spells it, the name every
+    // program looks for first; Windows keeps the value, which names that same folder there.
+    const Path parkedName = parkedFolderPath(current != nullptr && !files.namesIgnoreCase()
+                                                 ? asciiPath(current->key)
+                                                 : files.fromMarkerBytes(currentKey));
     swap.requireShortEnough(parkedName);
 
     if (!chosenMarkerAccepted(swap, chosenName)) {
@@ -278,7 +339,7 @@ SwapResult swapSets(Swap& swap) {
     }
     // The format allows any value, but a set parked under a name that is no season's folder can
     // never be chosen again; the user decides, knowing that.
-    if (seasonOfKey(currentKey, files.namesIgnoreCase()) == nullptr &&
+    if (current == nullptr &&
         !swap.confirmed({.question = Confirmation::Question::ParkUnderUnknownSeason,
                          .yesIsDefault = false,
                          .folder = parkedFolderName(shownValue(files, marker)),

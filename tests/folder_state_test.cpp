@@ -19,11 +19,13 @@
 #include "switching/swap.h"
 #include "tests/support/host_folder.h"
 #include "tests/support/sample_sets.h"
+#include "tests/support/swap_to.h"
 #include "tests/support/test_file_system.h"
 
 namespace {
 
 using testing_host::HostFolder;
+using testing_host::swapTo;
 using testing_host::TestFileSystem;
 
 using Kind = switching::StateProblem::Kind;
@@ -62,6 +64,13 @@ void PrintTo(const StateCase& stateCase, std::ostream* out) {
 
 void renameFolder(HostFolder& host, const std::string& from, const std::string& to) {
     std::filesystem::rename(host.root() / from, host.root() / to);
+}
+
+void arrangeKeysInAnotherCase(HostFolder& host) {
+    host.writeMarker("textures", "\xEF\xBB\xBFZima\r\n\r\n");
+    renameFolder(host, "textures_lato", "textures_LATO");
+    renameFolder(host, "textures_wiosna", "textures_Wiosna");
+    host.writeMarker("textures_Wiosna", "\xEF\xBB\xBFWiosna\r\n");
 }
 
 const StateCase kStateCases[] = {
@@ -155,6 +164,28 @@ const StateCase kStateCases[] = {
          host.writeMarker("Textures_LATO", "Lato");
      },
      {}},
+    // Season keys compare as Windows compares names, on either file system: sets as Windows
+    // players write them, with a byte-order mark, CR LF and a blank line after the season.
+    {"KeysInAnotherCase",
+     [](HostFolder& host, TestFileSystem&) { arrangeKeysInAnotherCase(host); },
+     {}},
+    {"KeysInAnotherCaseIgnoringCase",
+     [](HostFolder& host, TestFileSystem& files) {
+         files.ignoreCase = true;
+         arrangeKeysInAnotherCase(host);
+     },
+     {}},
+    // Where case counts, two folders whose keys differ in case only are two sets of one season.
+    {"TwoFoldersOfOneSeasonByCase",
+     [](HostFolder& host, TestFileSystem&) {
+         host.addSet("textures_Lato", "lato\r\n", "other summer");
+     },
+     {{Kind::SeveralFolders, "lato"}}},
+    {"FolderOfAnotherSeasonInAnotherCase",
+     [](HostFolder& host, TestFileSystem&) {
+         renameFolder(host, "textures_lato", "textures_Zima");
+     },
+     {{Kind::WrongFolderName, "textures_Zima"}}},
 };
 
 class FolderState : public testing::TestWithParam<StateCase> {
@@ -217,21 +248,6 @@ TEST_F(FolderState, ListsTheActiveSetAndTheParkedOnesByName) {
         EXPECT_EQ(state.parked[i].marker.kind, std::get<1>(expected[i]));
         EXPECT_EQ(state.parked[i].marker.value, std::get<2>(expected[i]));
     }
-}
-
-// A swap of the host's sets to key, with no one to ask unless confirm is given.
-switching::SwapResult swapTo(TestFileSystem& files, const HostFolder& host, const std::string& key,
-                             std::chrono::milliseconds looksPatience = switching::kLooksPatience,
-                             switching::ConfirmFunction confirm = {}) {
-    const switching::SwapRequest request{
-        .programDirectory = host.programDirectory(),
-        .chosenKey = key,
-        .rename = [&files](const switching::Path& from,
-                           const switching::Path& to) { return files.renameFolder(from, to, {}); },
-        .confirm = std::move(confirm),
-        .looksPatience = looksPatience,
-    };
-    return switching::switchSeason(files, request);
 }
 
 // An item that is no folder where a set belongs: the state names it as what it is, and a swap
@@ -373,7 +389,7 @@ struct ChosenMarker {
     const char* name;
     std::function<void(HostFolder& host, TestFileSystem& files)> arrange;  // textures_lato's
     switching::MarkerReading::Kind reading;  // as the question carries it
-    bool matchesIgnoringCase;                // the season in other letters: a match then
+    bool matches;  // the season in other letters: a match on either file system
 };
 
 void PrintTo(const ChosenMarker& marker, std::ostream* out) {
@@ -395,7 +411,7 @@ const ChosenMarker kChosenMarkers[] = {
      Reading::Season, false},
     {"SeasonInOtherLetters",
      [](HostFolder& host, TestFileSystem&) { host.writeMarker("textures_lato", "LaTo\r\n"); },
-     Reading::OtherValue, true},
+     Reading::Season, true},
     {"ValueOfNoSeason",
      [](HostFolder& host, TestFileSystem&) { host.writeMarker("textures_lato", "lato2\r\n"); },
      Reading::OtherValue, false},
@@ -472,7 +488,7 @@ TEST_P(ChosenSetsMarker, OfAnotherSeasonOrUnreadableIsAskedAboutAndNoRenamesNoth
         return confirmation.question == Question::ActivateMismatchedSet;
     });
 
-    if (ignoreCase && marker.matchesIgnoringCase) {
+    if (marker.matches) {
         EXPECT_EQ(mismatch, asked.end()) << "a matching marker was asked about";
         EXPECT_EQ(result.outcome, withoutActiveSet ? switching::SwapResult::Outcome::Activated
                                                    : switching::SwapResult::Outcome::Swapped);
@@ -784,6 +800,29 @@ TEST_F(FolderState, SeasonsWithASetAreTheParkedFoldersAndTheActiveMarkers) {
         keys.emplace_back(season->key);
     }
     EXPECT_EQ(keys, (std::vector<std::string>{"wiosna", "jesien", "zima"}));
+}
+
+// A key in another case chooses its season on either file system; a collision name, a prefix in
+// another case where case counts, or a value of no season chooses none.
+TEST_F(FolderState, SeasonsWithASetTakeTheKeysInAnyCase) {
+    struct Case {
+        bool ignoreCase;
+        std::vector<std::string> keys;
+    };
+    renameFolder(host, "textures_lato", "textures_LATO");
+    renameFolder(host, "textures_wiosna", "Textures_Wiosna");
+    renameFolder(host, "textures_jesien", "textures_Jesien (2)");
+    host.writeMarker("textures", "Zima\r\n");
+    for (const Case& c : {Case{false, {"lato", "zima"}}, Case{true, {"wiosna", "lato", "zima"}}}) {
+        files.ignoreCase = c.ignoreCase;
+        const switching::FolderState state =
+            switching::inspectFolder(files, host.programDirectory());
+        std::vector<std::string> keys;
+        for (const switching::Season* season : switching::seasonsWithASet(state, c.ignoreCase)) {
+            keys.emplace_back(season->key);
+        }
+        EXPECT_EQ(keys, c.keys) << "ignoring case: " << c.ignoreCase;
+    }
 }
 
 }  // namespace

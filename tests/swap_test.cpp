@@ -2,13 +2,16 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 
 #include "switching/marker.h"
+#include "switching/swap.h"
 #include "tests/support/headless_ui.h"
 #include "tests/support/host_folder.h"
 #include "tests/support/sample_sets.h"
+#include "tests/support/swap_to.h"
 #include "tests/support/test_file_system.h"
 #include "window/form.h"
 #include "window/layout.h"
@@ -16,12 +19,14 @@
 
 namespace {
 
+using testing_host::HostFolder;
 using testing_host::kAutumn;
 using testing_host::kSpring;
 using testing_host::kStart;
 using testing_host::kSummer;
 using testing_host::kWinter;
 using testing_host::set;
+using testing_host::swapTo;
 using testing_host::TestFileSystem;
 using testing_host::Tree;
 
@@ -509,7 +514,6 @@ const std::string kLongValue(100, 'z');
 INSTANTIATE_TEST_SUITE_P(
     Swap, SwapUnderUnknownSeason,
     testing::Values(UnknownSeason{"OnlyBlankLines", " \r\n\r\n", "", "textures_"},
-                    UnknownSeason{"OtherCase", "Zima\r\n", "Zima", "textures_Zima"},
                     UnknownSeason{"LeadingBlank", " zima", " zima", "textures_ zima"},
                     UnknownSeason{"Suffixed", "zima2\r\n", "zima2", "textures_zima2"},
                     UnknownSeason{"Polish", "zimą", "zimą", "textures_zimą"},
@@ -535,6 +539,186 @@ TEST_F(Swap, ByteOrderMarkIsNoPartOfTheSeason) {
     EXPECT_TRUE(application.questions.empty());
     expectNotice();
     EXPECT_EQ(host.tree().at("textures_zima"), set("winter", "\xef\xbb\xbfzima\r\n"));
+}
+
+// Season keys compare as Windows compares names, on both file systems; where case counts, a set
+// parks under its season's key as the table spells it and a name Windows would take for a taken
+// one is taken. A file system that ignores case is Windows' way, tried on this one.
+struct CaseOfNames {
+    const char* name;
+    bool ignoreCase;
+    std::function<void(HostFolder& host)> arrange;
+    std::string chosen;
+    switching::SwapResult::Outcome outcome;
+    Tree after;                        // the folders as they lie afterwards
+    std::vector<std::string> asked{};  // the folder each question was about, answered "Tak"
+};
+
+void PrintTo(const CaseOfNames& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SwapNames : public testing::TestWithParam<CaseOfNames> {};
+
+const std::string kBomZima = "\xEF\xBB\xBFZima\r\n";
+
+const CaseOfNames kCasesOfNames[] = {
+    {"MarkerInAnotherCaseParksUnderTheKey",
+     false,
+     [](HostFolder& host) { host.writeMarker("textures", kBomZima); },
+     "lato",
+     switching::SwapResult::Outcome::Swapped,
+     {{"textures", kSummer},
+      {"textures_zima", set("winter", kBomZima)},
+      {"textures_wiosna", kSpring},
+      {"textures_jesien", kAutumn}}},
+    {"MarkerInAnotherCaseParksUnderTheValueIgnoringCase",
+     true,
+     [](HostFolder& host) { host.writeMarker("textures", kBomZima); },
+     "lato",
+     switching::SwapResult::Outcome::Swapped,
+     {{"textures", kSummer},
+      {"textures_Zima", set("winter", kBomZima)},
+      {"textures_wiosna", kSpring},
+      {"textures_jesien", kAutumn}}},
+    {"MarkerInAnotherCaseIsTheActiveSeason",
+     false,
+     [](HostFolder& host) { host.writeMarker("textures", "ZIMA"); },
+     "zima",
+     switching::SwapResult::Outcome::AlreadyActive,
+     {{"textures", set("winter", "ZIMA")},
+      {"textures_wiosna", kSpring},
+      {"textures_lato", kSummer},
+      {"textures_jesien", kAutumn}}},
+    {"ChosenMarkerInAnotherCaseIsAccepted",
+     false,
+     [](HostFolder& host) { host.writeMarker("textures_lato", "LATO\r\n\r\n"); },
+     "lato",
+     switching::SwapResult::Outcome::Swapped,
+     {{"textures", set("summer", "LATO\r\n\r\n")},
+      {"textures_zima", kWinter},
+      {"textures_wiosna", kSpring},
+      {"textures_jesien", kAutumn}}},
+    {"ChosenMarkerInAnotherCaseIsAcceptedIgnoringCase",
+     true,
+     [](HostFolder& host) { host.writeMarker("textures_lato", "LATO\r\n\r\n"); },
+     "lato",
+     switching::SwapResult::Outcome::Swapped,
+     {{"textures", set("summer", "LATO\r\n\r\n")},
+      {"textures_zima", kWinter},
+      {"textures_wiosna", kSpring},
+      {"textures_jesien", kAutumn}}},
+    {"ChosenFolderInAnotherCase",
+     false,
+     [](HostFolder& host) {
+         std::filesystem::rename(host.root() / "textures_lato", host.root() / "textures_Lato");
+     },
+     "lato",
+     switching::SwapResult::Outcome::Swapped,
+     {{"textures", kSummer},
+      {"textures_zima", kWinter},
+      {"textures_wiosna", kSpring},
+      {"textures_jesien", kAutumn}}},
+    {"ChosenFolderInAnotherCaseWithoutActiveSet",
+     false,
+     [](HostFolder& host) {
+         std::filesystem::rename(host.root() / "textures", host.root() / "textures_zima");
+         std::filesystem::rename(host.root() / "textures_lato", host.root() / "textures_Lato");
+     },
+     "lato",
+     switching::SwapResult::Outcome::Activated,
+     {{"textures", kSummer},
+      {"textures_zima", kWinter},
+      {"textures_wiosna", kSpring},
+      {"textures_jesien", kAutumn}},
+     {"textures_Lato"}},
+    // Two sets of one season: the key's own spelling first, else the first by name.
+    {"ChosenFolderInTheKeysSpellingFirst",
+     false,
+     [](HostFolder& host) { host.addSet("textures_Lato", "lato", "other summer"); },
+     "lato",
+     switching::SwapResult::Outcome::Swapped,
+     {{"textures", kSummer},
+      {"textures_Lato", set("other summer", "lato")},
+      {"textures_zima", kWinter},
+      {"textures_wiosna", kSpring},
+      {"textures_jesien", kAutumn}}},
+    {"ChosenFolderFirstByName",
+     false,
+     [](HostFolder& host) {
+         std::filesystem::rename(host.root() / "textures_lato", host.root() / "textures_Lato");
+         host.addSet("textures_LATO", "lato", "other summer");
+     },
+     "lato",
+     switching::SwapResult::Outcome::Swapped,
+     {{"textures", set("other summer", "lato")},
+      {"textures_Lato", kSummer},
+      {"textures_zima", kWinter},
+      {"textures_wiosna", kSpring},
+      {"textures_jesien", kAutumn}}},
+    // A parking name taken in another case is a collision, asked about as one.
+    {"ParkingNameTakenInAnotherCase",
+     false,
+     [](HostFolder& host) { host.addSet("textures_Zima", "zima", "other winter"); },
+     "lato",
+     switching::SwapResult::Outcome::Swapped,
+     {{"textures", kSummer},
+      {"textures_Zima", set("other winter", "zima")},
+      {"textures_zima (2)", kWinter},
+      {"textures_wiosna", kSpring},
+      {"textures_jesien", kAutumn}},
+     {"textures_zima (2)"}},
+    {"CollisionNameTakenInAnotherCase",
+     false,
+     [](HostFolder& host) {
+         host.addSet("textures_zima", "zima", "other winter");
+         host.addSet("textures_Zima (2)", "zima", "old winter");
+     },
+     "lato",
+     switching::SwapResult::Outcome::Swapped,
+     {{"textures", kSummer},
+      {"textures_zima", set("other winter", "zima")},
+      {"textures_Zima (2)", set("old winter", "zima")},
+      {"textures_zima (3)", kWinter},
+      {"textures_wiosna", kSpring},
+      {"textures_jesien", kAutumn}},
+     {"textures_zima (3)"}},
+};
+
+TEST_P(SwapNames, FollowWindowsNamingOnEitherFileSystem) {
+    const CaseOfNames& c = GetParam();
+    HostFolder host;
+    testing_host::addSampleSets(host);
+    c.arrange(host);
+    TestFileSystem files{host.programDirectory()};
+    files.ignoreCase = c.ignoreCase;
+    std::vector<std::string> asked;
+    const switching::SwapResult result = swapTo(files, host, c.chosen, switching::kLooksPatience,
+                                                [&](const switching::Confirmation& confirmation) {
+                                                    asked.push_back(confirmation.folder);
+                                                    return true;
+                                                });
+    EXPECT_EQ(result.outcome, c.outcome);
+    EXPECT_EQ(host.tree(), c.after);
+    EXPECT_EQ(asked, c.asked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Swap, SwapNames, testing::ValuesIn(kCasesOfNames),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// The question about a parking name taken in another case names the folder that takes it.
+TEST(SwapNamesQuestion, NamesTheFolderThatTakesTheName) {
+    HostFolder host;
+    testing_host::addSampleSets(host);
+    host.addSet("textures_Zima", "zima", "other winter");
+    TestFileSystem files{host.programDirectory()};
+    const Tree before = host.tree();
+    const switching::SwapResult result = swapTo(files, host, "lato");
+    ASSERT_EQ(result.outcome, switching::SwapResult::Outcome::Declined);
+    EXPECT_EQ(result.declined->question, switching::Confirmation::Question::ParkUnderCollisionName);
+    EXPECT_EQ(result.declined->taken, "textures_Zima");
+    EXPECT_EQ(result.declined->folder, "textures_zima (2)");
+    EXPECT_EQ(host.tree(), before);
 }
 
 // Two windows in one folder, the second pressed while the first is between its renames.

@@ -25,7 +25,7 @@ const std::string kDirectory = "/gra/";
 MarkerReading reading(MarkerReading::Kind kind, std::string value = {}) {
     MarkerReading marker{.kind = kind, .value = std::move(value)};
     if (kind == MarkerReading::Kind::Season) {
-        marker.season = switching::seasonOfKey(marker.value, false);
+        marker.season = switching::seasonOfKey(marker.value);
     }
     if (kind == MarkerReading::Kind::Unreadable) {
         marker.error =

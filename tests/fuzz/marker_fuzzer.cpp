@@ -201,7 +201,9 @@ void checkSwap(std::string_view bytes, const switching::MarkerValue& value, bool
         .programDirectory = "/host/", .chosenKey = "lato", .rename = rename, .confirm = {}};
     const switching::SwapResult result = switching::switchSeason(files, request);
     if (result.outcome == switching::SwapResult::Outcome::AlreadyActive) {
-        require(value == whole("lato"), "the swap went on without the chosen set");
+        // Season keys compare as Windows compares names: "LATO" is summer's marker too.
+        require(!value.truncated && switching::sameName(value.text, "lato", true),
+                "the swap went on without the chosen set");
         return;
     }
     require(result.outcome == switching::SwapResult::Outcome::Refused && result.refusal,
