@@ -182,6 +182,7 @@ BATCH_CASES = [
                stderr=["zmien: nieznane polecenie ani pora roku „a \"b\"”"]),
 ]
 
+
 def item_in_the_way(kind: str, name: str) -> Callable[[Host], None]:
     """Puts a file, a link to nothing or a link to a file at name, in place of any set there."""
     def arrange(host: Host) -> None:
@@ -235,6 +236,64 @@ ITEM_CASES = [
                                               item_in_the_way(kind, ACTIVE)(host))),
     )
 ]
+
+
+# Markers as players write them on Windows: a byte-order mark, CR LF, any letter case, an Enter
+# too many. Linux parks the set under the season's own name; Windows, whose file system ignores
+# case, under the value, which names that same folder there.
+# (name, the marker's bytes, its value)
+WINDOWS_MARKERS = [
+    ("bom_other_case", b"\xef\xbb\xbfZima\r\n", "Zima"),
+    ("bom_other_case_blank_last_line", b"\xef\xbb\xbfZima\r\n\r\n", "Zima"),
+    ("bom_other_case_spaces_last_line", b"\xef\xbb\xbfZIMA\r\n \t  \r\n", "ZIMA"),
+]
+
+
+def windows_marker_cases(name: str, data: bytes, value: str) -> list[Case]:
+    def arrange(host: Host) -> None:
+        host.write_marker_bytes(ACTIVE, data)
+
+    parked = {"linux": "textures_zima", "wine": f"textures_{value}"}
+    return [*[Case(f"switch_marker_{name}_{backend}", ["lato"], 0,
+                   [f"Zmieniono nazwę folderu textures na {folder}.\n",
+                    "Aktywna pora roku: lato.\n"],
+                   renamed={ACTIVE: folder, "textures_lato": ACTIVE}, backends=(backend,),
+                   arrange=arrange) for backend, folder in parked.items()],
+            Case(f"state_marker_{name}", ["stan"], 0,
+                 [f"  textures: {value}\n", "Nie znaleziono problemów.\n"], arrange=arrange)]
+
+
+def winter_parked_as(folder: str) -> Callable[[Host], None]:
+    """Summer active, winter parked in `folder` with a marker written on Windows."""
+    def arrange(host: Host) -> None:
+        host.rename(ACTIVE, folder)
+        host.write_marker_bytes(folder, b"\xef\xbb\xbfZima\r\n")
+        host.rename("textures_lato", ACTIVE)
+    return arrange
+
+
+# A set whose folder names its season in another letter case is that season's set: Linux renames
+# the folder as it lies, Windows as the option names it, the same folder there.
+# (season, the folder, its marker's value, how it gets there, the active set's season)
+OTHER_CASE_FOLDERS = [
+    ("lato", "textures_Lato", "lato", lambda host: host.rename("textures_lato", "textures_Lato"),
+     "zima"),
+    ("zima", "textures_Zima", "Zima", winter_parked_as("textures_Zima"), "lato"),
+]
+
+
+def other_case_folder_cases(season: str, folder: str, value: str,
+                            arrange: Callable[[Host], None], active: str) -> list[Case]:
+    shown = {"linux": folder, "wine": f"textures_{season}"}
+    return [*[Case(f"switch_to_{folder}_{backend}", [season], 0,
+                   [f"Zmieniono nazwę folderu textures na textures_{active}.\n"
+                    f"Zmieniono nazwę folderu {name} na textures.\n"
+                    f"Aktywna pora roku: {season}.\n"],
+                   renamed={ACTIVE: f"textures_{active}", folder: ACTIVE}, backends=(backend,),
+                   arrange=arrange) for backend, name in shown.items()],
+            Case(f"state_{folder}", ["stan"], 0,
+                 [f"  {folder}: {value}\n", "Nie znaleziono problemów.\n"], arrange=arrange)]
+
 
 CASES = [
     *ITEM_CASES,
@@ -398,6 +457,19 @@ CASES = [
       for name, data in [("blank_last_line", b"zima\r\n\r\n"),
                          ("spaces_last_line", b"zima\r\n  \t \r\n"),
                          ("spaces_last_line_without_end", b"wiosna\nzima\n   ")]],
+    *[case for row in WINDOWS_MARKERS for case in windows_marker_cases(*row)],
+    *[case for row in OTHER_CASE_FOLDERS for case in other_case_folder_cases(*row)],
+    # Two folders for one season whose names differ in letter case only: Linux alone can hold
+    # both, and they are two sets of one season, as "textures_zima (2)" beside "textures_zima".
+    Case("state_two_folders_one_season_by_case", ["stan"], 1,
+         ["Problemy:\n", "Pora roku lato ma więcej niż jeden folder: textures_Lato, "
+          "textures_lato."], backends=("linux",),
+         arrange=lambda host: shutil.copytree(host.root / "textures_lato",
+                                              host.root / "textures_Lato")),
+    Case("refused_parking_beside_a_set_of_another_case", ["lato"], 1,
+         stderr=["Folder textures_Zima już istnieje, więc obecny zestaw tekstur zostałby "
+                 "odłożony do folderu textures_zima (2)"], backends=("linux",),
+         arrange=lambda host: (shutil.copytree(host.root / ACTIVE, host.root / "textures_Zima"))),
     *BATCH_CASES,
 ]
 
