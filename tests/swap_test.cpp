@@ -656,6 +656,20 @@ const CaseOfNames kCasesOfNames[] = {
       {"textures_zima", kWinter},
       {"textures_wiosna", kSpring},
       {"textures_jesien", kAutumn}}},
+    // A file at the plain name is refused as it lies, not passed over for another case's set.
+    {"FileAtTheChosenNameBesideAnotherCase",
+     false,
+     [](HostFolder& host) {
+         std::filesystem::rename(host.root() / "textures_lato", host.root() / "textures_Lato");
+         host.addFile("textures_lato");
+     },
+     "lato",
+     switching::SwapResult::Outcome::Refused,
+     {{"textures", kWinter},
+      {"textures_lato", "file"},
+      {"textures_Lato", kSummer},
+      {"textures_wiosna", kSpring},
+      {"textures_jesien", kAutumn}}},
     // A parking name taken in another case is a collision, asked about as one.
     {"ParkingNameTakenInAnotherCase",
      false,
