@@ -847,6 +847,31 @@ def case_question_without_task_dialog(program: Program, host: Host, artifacts: P
     assert code == 11, f"Return on the question answered {code}, not 11 (no)"
 
 
+def arrange_windows_markers(host: Host) -> None:
+    """Markers as players write them on Windows: a byte-order mark, CR LF, the season in another
+    letter case, a blank last line; the winter set parked in textures_Zima."""
+    (host.root / ACTIVE / MARKER).write_bytes(b"\xef\xbb\xbfJesien\r\n\r\n")
+    (host.root / "textures_zima").rename(host.root / "textures_Zima")
+    (host.root / "textures_Zima" / MARKER).write_bytes(b"\xef\xbb\xbfZima\r\n \t\r\n")
+    host.initial_sets = host.sets()
+
+
+def case_windows_markers(program: Program, host: Host, artifacts: Path) -> None:
+    """Such sets are healthy on both platforms: the row names the season, winter's option works
+    and nothing asks. Linux parks the autumn set under the season's own name, Windows under the
+    value, which names that same folder there."""
+    expect_row(program, program.sample, "Teraz: jesień", "windows-markers")
+    swap_and_dismiss(program, "zima")
+    assert program.exit_code() == 0
+    parked = "textures_jesien" if program.backend.name == "linux" else "textures_Jesien"
+    expected = {{ACTIVE: parked, "textures_Zima": ACTIVE}.get(name, name): contents
+                for name, contents in host.initial_sets.items()}
+    assert host.sets() == expected, \
+        f"sets on disk {sorted(host.sets())}, expected {sorted(expected)}"
+    assert marker_value(host.root / ACTIVE) == "Zima"
+    assert marker_value(host.root / parked) == "Jesien"
+
+
 def arrange_missing_season(host: Host) -> None:
     shutil.rmtree(host.root / "textures_wiosna")
     host.initial_sets = host.sets()
@@ -855,6 +880,7 @@ def arrange_missing_season(host: Host) -> None:
 # Arranged before the program starts.
 ARRANGE = {
     "missing_season": arrange_missing_season,
+    "windows_markers": arrange_windows_markers,
     "named_folder": arrange_named_folder,
     "activated_again": lambda host: (host.root / "textures_lato").rename(host.temp /
                                                                           "textures_lato"),
@@ -870,6 +896,7 @@ CASES = {
     "status_row": case_status_row,
     "state_list": case_state_list,
     "missing_season": case_missing_season,
+    "windows_markers": case_windows_markers,
     "activated_again": case_activated_again,
     "after_refusal": case_after_refusal,
     **{name: functools.partial(case_chosen_marker, name=name) for name in CHOSEN_MARKER_CASES},
