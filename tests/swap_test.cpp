@@ -544,9 +544,11 @@ TEST_F(Swap, ByteOrderMarkIsNoPartOfTheSeason) {
 // Season keys compare as Windows compares names, on both file systems; where case counts, a set
 // parks under its season's key as the table spells it and a name Windows would take for a taken
 // one is taken. A file system that ignores case is Windows' way, tried on this one.
+enum class FileSystems { TellingCaseApart, IgnoringCase, Both };
+
 struct CaseOfNames {
     const char* name;
-    bool ignoreCase;
+    FileSystems on;
     std::function<void(HostFolder& host)> arrange;
     std::string chosen;
     switching::SwapResult::Outcome outcome;
@@ -564,7 +566,7 @@ const std::string kBomZima = "\xEF\xBB\xBFZima\r\n";
 
 const CaseOfNames kCasesOfNames[] = {
     {"MarkerInAnotherCaseParksUnderTheKey",
-     false,
+     FileSystems::TellingCaseApart,
      [](HostFolder& host) { host.writeMarker("textures", kBomZima); },
      "lato",
      switching::SwapResult::Outcome::Swapped,
@@ -573,7 +575,7 @@ const CaseOfNames kCasesOfNames[] = {
       {"textures_wiosna", kSpring},
       {"textures_jesien", kAutumn}}},
     {"MarkerInAnotherCaseParksUnderTheValueIgnoringCase",
-     true,
+     FileSystems::IgnoringCase,
      [](HostFolder& host) { host.writeMarker("textures", kBomZima); },
      "lato",
      switching::SwapResult::Outcome::Swapped,
@@ -582,7 +584,7 @@ const CaseOfNames kCasesOfNames[] = {
       {"textures_wiosna", kSpring},
       {"textures_jesien", kAutumn}}},
     {"MarkerInAnotherCaseIsTheActiveSeason",
-     false,
+     FileSystems::Both,
      [](HostFolder& host) { host.writeMarker("textures", "ZIMA"); },
      "zima",
      switching::SwapResult::Outcome::AlreadyActive,
@@ -591,16 +593,7 @@ const CaseOfNames kCasesOfNames[] = {
       {"textures_lato", kSummer},
       {"textures_jesien", kAutumn}}},
     {"ChosenMarkerInAnotherCaseIsAccepted",
-     false,
-     [](HostFolder& host) { host.writeMarker("textures_lato", "LATO\r\n\r\n"); },
-     "lato",
-     switching::SwapResult::Outcome::Swapped,
-     {{"textures", set("summer", "LATO\r\n\r\n")},
-      {"textures_zima", kWinter},
-      {"textures_wiosna", kSpring},
-      {"textures_jesien", kAutumn}}},
-    {"ChosenMarkerInAnotherCaseIsAcceptedIgnoringCase",
-     true,
+     FileSystems::Both,
      [](HostFolder& host) { host.writeMarker("textures_lato", "LATO\r\n\r\n"); },
      "lato",
      switching::SwapResult::Outcome::Swapped,
@@ -609,7 +602,7 @@ const CaseOfNames kCasesOfNames[] = {
       {"textures_wiosna", kSpring},
       {"textures_jesien", kAutumn}}},
     {"ChosenFolderInAnotherCase",
-     false,
+     FileSystems::TellingCaseApart,
      [](HostFolder& host) {
          std::filesystem::rename(host.root() / "textures_lato", host.root() / "textures_Lato");
      },
@@ -620,7 +613,7 @@ const CaseOfNames kCasesOfNames[] = {
       {"textures_wiosna", kSpring},
       {"textures_jesien", kAutumn}}},
     {"ChosenFolderInAnotherCaseWithoutActiveSet",
-     false,
+     FileSystems::TellingCaseApart,
      [](HostFolder& host) {
          std::filesystem::rename(host.root() / "textures", host.root() / "textures_zima");
          std::filesystem::rename(host.root() / "textures_lato", host.root() / "textures_Lato");
@@ -634,7 +627,7 @@ const CaseOfNames kCasesOfNames[] = {
      {"textures_Lato"}},
     // Two sets of one season: the key's own spelling first, else the first by name.
     {"ChosenFolderInTheKeysSpellingFirst",
-     false,
+     FileSystems::TellingCaseApart,
      [](HostFolder& host) { host.addSet("textures_Lato", "lato", "other summer"); },
      "lato",
      switching::SwapResult::Outcome::Swapped,
@@ -644,7 +637,7 @@ const CaseOfNames kCasesOfNames[] = {
       {"textures_wiosna", kSpring},
       {"textures_jesien", kAutumn}}},
     {"ChosenFolderFirstByName",
-     false,
+     FileSystems::TellingCaseApart,
      [](HostFolder& host) {
          std::filesystem::rename(host.root() / "textures_lato", host.root() / "textures_Lato");
          host.addSet("textures_LATO", "lato", "other summer");
@@ -658,7 +651,7 @@ const CaseOfNames kCasesOfNames[] = {
       {"textures_jesien", kAutumn}}},
     // A file at the plain name is refused as it lies, not passed over for another case's set.
     {"FileAtTheChosenNameBesideAnotherCase",
-     false,
+     FileSystems::TellingCaseApart,
      [](HostFolder& host) {
          std::filesystem::rename(host.root() / "textures_lato", host.root() / "textures_Lato");
          host.addFile("textures_lato");
@@ -672,7 +665,7 @@ const CaseOfNames kCasesOfNames[] = {
       {"textures_jesien", kAutumn}}},
     // A parking name taken in another case is a collision, asked about as one.
     {"ParkingNameTakenInAnotherCase",
-     false,
+     FileSystems::TellingCaseApart,
      [](HostFolder& host) { host.addSet("textures_Zima", "zima", "other winter"); },
      "lato",
      switching::SwapResult::Outcome::Swapped,
@@ -683,7 +676,7 @@ const CaseOfNames kCasesOfNames[] = {
       {"textures_jesien", kAutumn}},
      {"textures_zima (2)"}},
     {"CollisionNameTakenInAnotherCase",
-     false,
+     FileSystems::TellingCaseApart,
      [](HostFolder& host) {
          host.addSet("textures_zima", "zima", "other winter");
          host.addSet("textures_Zima (2)", "zima", "old winter");
@@ -701,20 +694,26 @@ const CaseOfNames kCasesOfNames[] = {
 
 TEST_P(SwapNames, FollowWindowsNamingOnEitherFileSystem) {
     const CaseOfNames& c = GetParam();
-    HostFolder host;
-    testing_host::addSampleSets(host);
-    c.arrange(host);
-    TestFileSystem files{host.programDirectory()};
-    files.ignoreCase = c.ignoreCase;
-    std::vector<std::string> asked;
-    const switching::SwapResult result = swapTo(files, host, c.chosen, switching::kLooksPatience,
-                                                [&](const switching::Confirmation& confirmation) {
-                                                    asked.push_back(confirmation.folder);
-                                                    return true;
-                                                });
-    EXPECT_EQ(result.outcome, c.outcome);
-    EXPECT_EQ(host.tree(), c.after);
-    EXPECT_EQ(asked, c.asked);
+    for (const bool ignoreCase : {false, true}) {
+        if (c.on != FileSystems::Both && ignoreCase != (c.on == FileSystems::IgnoringCase)) {
+            continue;
+        }
+        HostFolder host;
+        testing_host::addSampleSets(host);
+        c.arrange(host);
+        TestFileSystem files{host.programDirectory()};
+        files.ignoreCase = ignoreCase;
+        std::vector<std::string> asked;
+        const switching::SwapResult result =
+            swapTo(files, host, c.chosen, switching::kLooksPatience,
+                   [&](const switching::Confirmation& confirmation) {
+                       asked.push_back(confirmation.folder);
+                       return true;
+                   });
+        EXPECT_EQ(result.outcome, c.outcome) << "ignoring case: " << ignoreCase;
+        EXPECT_EQ(host.tree(), c.after) << "ignoring case: " << ignoreCase;
+        EXPECT_EQ(asked, c.asked) << "ignoring case: " << ignoreCase;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Swap, SwapNames, testing::ValuesIn(kCasesOfNames),
