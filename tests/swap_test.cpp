@@ -170,6 +170,29 @@ TEST_F(Swap, TakenParkingNameGetsTheFirstFreeNumber) {
                                  {"textures_jesien", kAutumn}}));
 }
 
+// Where case counts, a set written on Windows ("Zima") parks under winter's own name, and a
+// folder that differs from that name in letter case only takes it, as it would on Windows: the
+// question names that folder.
+TEST_F(Swap, ParkingNameTakenInAnotherCaseIsAskedAbout) {
+    const std::string marker = "\xEF\xBB\xBFZima\r\n\r\n";
+    host.writeMarker("textures", marker);
+    host.addSet("textures_Zima", "Zima\r\n", "old winter");
+    application.answers = {true};
+    choose("wiosna");
+    press();
+    expectQuestion(
+        "Folder textures_Zima już istnieje, więc obecny zestaw tekstur zostałby "
+        "odłożony do folderu textures_zima (2), którego żadna pora roku nie wybierze. "
+        "Czy mimo to kontynuować?",
+        false);
+    expectNotice();
+    EXPECT_EQ(host.tree(), (Tree{{"textures", kSpring},
+                                 {"textures_Zima", set("old winter", "Zima\r\n")},
+                                 {"textures_zima (2)", set("winter", marker)},
+                                 {"textures_lato", kSummer},
+                                 {"textures_jesien", kAutumn}}));
+}
+
 // A name taken between the tool's check and its rename: the rename itself refuses to replace.
 TEST_F(Swap, TakenParkingNameRenamesNothingByDefault) {
     host.addSet("textures_zima", "zima", "old winter");
