@@ -1,6 +1,7 @@
 #include "app/zmien_command.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <exception>
 #include <optional>
 
@@ -22,34 +23,58 @@ using switching::Path;
 
 constexpr std::string_view kUsage =
     "Użycie:\n"
-    "  zmien [stan]                    stan katalogu programu: zestawy tekstur i ich pory roku\n"
-    "  zmien wiosna|lato|jesień|zima   zmiana zestawu tekstur na tę porę roku (także jesien;\n"
-    "                                  wielkość liter bez znaczenia: Zima, JESIEŃ)\n"
+    "  zmien [stan]                   stan katalogu programu: zestawy tekstur i ich\n"
+    "                                 pory roku\n"
+    "  zmien wiosna|lato|jesień|zima  zmiana zestawu tekstur na tę porę roku (także\n"
+    "                                 jesien; wielkość liter bez znaczenia: Zima,\n"
+    "                                 JESIEŃ)\n"
     "  zmien auto [--poludnie] [--meteo] [--data RRRR-MM-DD]\n"
-    "                                  zmiana na porę roku dzisiejszej (lub podanej) daty\n"
+    "                                 zmiana na porę roku dzisiejszej (lub podanej)\n"
+    "                                 daty\n"
     "\n"
     "Opcje:\n"
-    "  --katalog KATALOG    katalog z folderami tekstur (domyślnie ten, w którym leży\n"
-    "                       zmien, gdy leżą w nim zestawy, a jeśli nie, bieżący)\n"
+    "  --katalog KATALOG    katalog z folderami tekstur (domyślnie ten, w którym\n"
+    "                       leży zmien, gdy leżą w nim zestawy, a jeśli nie,\n"
+    "                       bieżący)\n"
     "  --poludnie           pory roku półkuli południowej\n"
-    "  --meteo              pory roku meteorologiczne: od 1 marca, 1 czerwca, 1 września\n"
-    "                       i 1 grudnia\n"
+    "  --meteo              pory roku meteorologiczne: od 1 marca, 1 czerwca,\n"
+    "                       1 września i 1 grudnia\n"
     "  --data RRRR-MM-DD    ta data zamiast dzisiejszej\n"
     "  -h, --help, --pomoc  ten opis\n"
     "  --version, --wersja  wersja programu\n"
     "\n"
-    "Pory roku według dat (półkula północna): wiosna od 21 marca, lato od 22 czerwca,\n"
-    "jesień od 23 września, zima od 22 grudnia; z --meteo od pierwszego dnia marca,\n"
-    "czerwca, września i grudnia. Na półkuli południowej w tym samym dniu trwa pora\n"
-    "przeciwna.\n"
+    "Pory roku według dat (półkula północna): wiosna od 21 marca, lato od 22\n"
+    "czerwca, jesień od 23 września, zima od 22 grudnia; z --meteo od pierwszego\n"
+    "dnia marca, czerwca, września i grudnia. Na półkuli południowej w tym samym\n"
+    "dniu trwa pora przeciwna.\n"
     "\n"
-    "Kod wyjścia: 0 zrobione (albo nie było nic do zrobienia), 1 odmowa lub błąd (stan:\n"
-    "znaleziono problem), 2 błędne wywołanie.\n";
+    "Kod wyjścia: 0 zrobione (albo nie było nic do zrobienia), 1 odmowa lub błąd\n"
+    "(stan: znaleziono problem), 2 błędne wywołanie.\n";
 
 constexpr std::string_view kShortUsage =
-    "Użycie: zmien [stan | wiosna | lato | jesień | zima\n"
-    "              | auto [--poludnie] [--meteo] [--data RRRR-MM-DD]] [--katalog KATALOG]\n"
+    "Użycie: zmien [stan | wiosna | lato | jesień | zima] [--katalog KATALOG]\n"
+    "        zmien auto [--poludnie] [--meteo] [--data RRRR-MM-DD]\n"
+    "                   [--katalog KATALOG]\n"
     "Opis: zmien --pomoc\n";
+
+// Whether every line of a UTF-8 text fits a console of so many columns, a Polish letter in one,
+// with the cursor still on the line: a console that wrapped it would break words, and a line
+// that fills the width makes the console wrap the cursor, so its line end adds a blank line.
+constexpr bool fitsColumns(std::string_view text, std::size_t columns) {
+    std::size_t column = 0;
+    for (const char byte : text) {
+        if (byte == '\n') {
+            column = 0;
+        } else if ((static_cast<unsigned char>(byte) & 0xC0) != 0x80 && ++column >= columns) {
+            return false;
+        }
+    }
+    return true;
+}
+
+constexpr std::size_t kConsoleColumns = 80;
+static_assert(fitsColumns(kUsage, kConsoleColumns) && fitsColumns(kShortUsage, kConsoleColumns),
+              "the usage fits an 80-column console");
 
 static_assert(texts::namesEverySeason(kUsage) && texts::namesEverySeason(kShortUsage),
               "the usage names every season");

@@ -106,6 +106,9 @@ class Case:
     # Linux only: the host folder's mode while the program runs, and the program run as another
     # user (nobody) when these tests run as root, whom no mode stops.
     host_mode: int | None = None
+    # Every line of both streams leaves the cursor on an 80-column console's line, counted in
+    # characters: a longer one is wrapped mid-word.
+    fits_console: bool = False
 
 
 SWAP_TO_SUMMER = {ACTIVE: "textures_zima", "textures_lato": ACTIVE}
@@ -407,10 +410,10 @@ CASES = [
     Case("usage_missing_value", ["--katalog"], 2,
          stderr=["zmien: opcja --katalog wymaga nazwy katalogu\n", SHORT_USAGE]),
     Case("usage_two_commands", ["lato", "zima"], 2,
-         stderr=["zmien: za dużo argumentów: „zima”\n", SHORT_USAGE]),
+         stderr=["zmien: za dużo argumentów: „zima”\n", SHORT_USAGE], fits_console=True),
     Case("help", ["--pomoc"], 0, ["Użycie:\n", "zmien wiosna|lato|jesień|zima",
                                   "zmien auto [--poludnie] [--meteo] [--data RRRR-MM-DD]",
-                                  "Kod wyjścia: 0"]),
+                                  "Kod wyjścia: 0"], fits_console=True),
     Case("folder_relative", ["--katalog", "host", "lato"], 0,
          ["Aktywna pora roku: lato.\n"], renamed=SWAP_TO_SUMMER, program_in_host=False, cwd="."),
     Case("folder_relative_state", ["stan", "--katalog", "../host"], 0, SUMMARY_LINES,
@@ -601,6 +604,9 @@ def run_case(case: Case, backend: Backend, program: Path, sample: Path, version:
         stderr = decoded(backend, "stderr", err)
         report = f"exit code {code}\nstdout:\n{stdout}\nstderr:\n{stderr}"
         assert code == case.code, f"expected exit code {case.code}, {report}"
+        if case.fits_console:
+            long = [line for line in (stdout + stderr).split("\n") if len(line) >= 80]
+            assert not long, f"lines of 80 characters or more: {long}"
         expect_in_order("stdout", stdout, [part.format(**values) for part in case.stdout])
         expect_in_order("stderr", stderr, [part.format(**values) for part in case.stderr])
         if not case.stdout:
