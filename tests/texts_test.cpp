@@ -372,8 +372,9 @@ INSTANTIATE_TEST_SUITE_P(
                      .season = "zima",
                      .folders = {"textures_zima", "textures_zima (2)"}},
                     "Pora roku zima ma więcej niż jeden folder: textures_zima, textures_zima (2). "
-                    "Zostaw zestaw tej pory roku w jednym z nich, a pozostałe przenieś poza ten "
-                    "katalog albo popraw porę roku w ich plikach !dontremove.txt"},
+                    "Zostaw zestaw tej pory roku w jednym z nich (odłożony pod nazwą "
+                    "textures_zima), a pozostałe przenieś poza ten katalog albo popraw porę roku w "
+                    "ich plikach !dontremove.txt"},
         ProblemCase{"Unreachable",
                     {.kind = Problem::Unreachable, .folder = "textures (2)"},
                     "Folderu textures (2) nie wybierze żadna pora roku. Przenieś go poza ten "

@@ -373,8 +373,10 @@ std::string problem(const StateProblem& problem) {
                 folders += (folders.empty() ? "" : ", ") + folder;
             }
             return "Pora roku " + problem.season + " ma więcej niż jeden folder: " + folders +
-                   ". Zostaw zestaw tej pory roku w jednym z nich, a pozostałe przenieś poza "
-                   "ten katalog albo popraw porę roku w ich plikach " +
+                   ". Zostaw zestaw tej pory roku w jednym z nich (odłożony pod nazwą " +
+                   switching::parkedFolderName(problem.season) +
+                   "), a pozostałe przenieś poza ten katalog albo popraw porę roku w ich "
+                   "plikach " +
                    kMarker;
         }
         case StateProblem::Kind::Unreachable:
