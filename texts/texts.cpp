@@ -384,8 +384,8 @@ std::string problem(const StateProblem& problem) {
                 return "Folderu " + problem.folder +
                        " nie wybierze żadna pora roku. Przenieś go poza ten katalog albo zmień "
                        "jego nazwę na " +
-                       std::string(switching::kParkedPrefix) +
-                       "<pora roku> (jedna z: " + seasonKeys() + ")";
+                       switching::parkedFolderName("<pora roku>") + " (jedna z: " + seasonKeys() +
+                       ")";
             }
             return "Folderu " + problem.folder + " nie wybierze żadna pora roku (jego plik " +
                    kMarker + " podaje porę roku " + problem.season +
