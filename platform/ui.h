@@ -65,6 +65,10 @@ class Form {
     // Closing the main form ends the message loop.
     virtual void close() = 0;
     virtual switching::NativeWindow handle() const = 0;
+    // Runs work on a thread of its own, then done on the UI thread between events, so that the
+    // UI thread never waits for it. One at a time. A form that goes waits for its work to end
+    // and drops done; work must see that it is to stop.
+    virtual void runInBackground(std::function<void()> work, std::function<void()> done) = 0;
 };
 
 enum class MessageIcon { Information, Error };
@@ -100,8 +104,10 @@ class Application {
     void reportFailure(std::string_view text);
     // The same for the failure being handled, in the front end's words.
     void reportCurrentFailure() noexcept;
-    // Runs one event; a failure that leaves it is reported, never passed on to the OS or the
-    // toolkit, and the loop goes on.
+    // Runs event; a failure that leaves it goes to the standard failure report, never to the
+    // caller, the OS or the toolkit, and the loop goes on.
+    void guard(const std::function<void()>& event) noexcept;
+    // One event, guarded.
     void dispatch(FormEvents& events, std::size_t control);
     // The same for the form's activation.
     void dispatchActivated(FormEvents& events);

@@ -29,25 +29,20 @@ void Application::reportCurrentFailure() noexcept {
     }
 }
 
-namespace {
-
-template <class Event>
-void guarded(Application& application, Event&& event) {
+void Application::guard(const std::function<void()>& event) noexcept {
     try {
         event();
     } catch (...) {
-        application.reportCurrentFailure();
+        reportCurrentFailure();
     }
 }
 
-}  // namespace
-
 void Application::dispatch(FormEvents& events, std::size_t control) {
-    guarded(*this, [&] { events.onClick(control); });
+    guard([&] { events.onClick(control); });
 }
 
 void Application::dispatchActivated(FormEvents& events) {
-    guarded(*this, [&] { events.onActivated(); });
+    guard([&] { events.onActivated(); });
 }
 
 }  // namespace platform

@@ -23,6 +23,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 // Generated at build time from app/windows/Zmieniacz.ico (cmake/app_linux.cmake).
@@ -231,6 +233,8 @@ class FltkForm final : public Form {
         return static_cast<Fl_Window*>(const_cast<FormWindow*>(&window_));
     }
 
+    void runInBackground(std::function<void()> work, std::function<void()> done) override;
+
     Fl_Window& window() { return window_; }
     void activated();
 
@@ -251,6 +255,11 @@ class FltkForm final : public Form {
     FltkApplication& application_;
     FormWindow window_;
     std::vector<Fl_Widget*> controls_;  // by control number; the window owns them
+    // The background work's thread, and what runs on the UI thread once it ends. The thread
+    // wakes the UI thread with a token that no longer finds the form once it is gone.
+    std::thread background_;
+    std::function<void()> done_;
+    std::shared_ptr<FltkForm*> self_ = std::make_shared<FltkForm*>(this);
 };
 
 class FltkApplication final : public Application {
@@ -261,6 +270,8 @@ class FltkApplication final : public Application {
         fl_close = "OK";
         useApplicationIcon();
         Fl_Window::default_xclass(kDesktopName);
+        // Lets a form's background thread wake the event loop (Fl::awake).
+        Fl::lock();
     }
 
     std::unique_ptr<Form> createMainForm(const FormLayout& layout, FormEvents& events) override {
@@ -368,7 +379,39 @@ FltkForm::FltkForm(const FormLayout& layout, FormEvents& events, FltkApplication
 }
 
 FltkForm::~FltkForm() {
+    // The work was told to stop.
+    if (background_.joinable()) {
+        background_.join();
+    }
     application_.forgetMainWindow(&window_);
+}
+
+void FltkForm::runInBackground(std::function<void()> work, std::function<void()> done) {
+    if (background_.joinable()) {
+        throw std::logic_error("runInBackground: one work at a time");
+    }
+    using Token = std::weak_ptr<FltkForm*>;
+    auto token = std::make_unique<Token>(self_);
+    done_ = std::move(done);
+    background_ = std::thread([work = std::move(work), token = std::move(token)]() mutable {
+        try {
+            work();
+        } catch (...) {
+            // The work says its own failures through what done finds.
+        }
+        Fl::awake(
+            [](void* data) {
+                const std::unique_ptr<Token> ended(static_cast<Token*>(data));
+                if (const std::shared_ptr<FltkForm*> form = ended->lock()) {
+                    (*form)->background_.join();
+                    const std::function<void()> finish = std::exchange((*form)->done_, nullptr);
+                    if (finish) {
+                        (*form)->application_.guard(finish);
+                    }
+                }
+            },
+            token.release());
+    });
 }
 
 Fl_Widget* FltkForm::createControl(const ControlLayout& control) {

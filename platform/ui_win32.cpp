@@ -29,6 +29,8 @@ constexpr wchar_t kWindowClass[] = L"TForm1";
 constexpr int kDesignDpi = 96;
 // Control ids stay clear of IDOK and IDCANCEL, which the dialog manager sends for Enter and Esc.
 constexpr int kFirstControlId = 100;
+// Posted to the form by its background thread as it ends.
+constexpr UINT kBackgroundEnded = WM_APP + 1;
 // The program cannot start without its window. Not 1: Wine ends a process with 1 when Wine itself
 // fails, in its loader or in the connection to its server.
 constexpr int kStartFailureExitCode = 2;
@@ -290,6 +292,7 @@ class Win32Form final : public Form {
         }
     }
     switching::NativeWindow handle() const override { return window_.get(); }
+    void runInBackground(std::function<void()> work, std::function<void()> done) override;
 
     HWND window() const { return window_.get(); }
     void show();
@@ -307,6 +310,8 @@ class Win32Form final : public Form {
     void createControls();
     void onClicked(HWND control);
     void rememberRadioStates();
+    static DWORD WINAPI backgroundThread(void* form);
+    void backgroundEnded();
     void focusFirstControl();
     HWND focusedPushButton() const;
 
@@ -320,6 +325,11 @@ class Win32Form final : public Form {
     std::vector<bool> wasChecked_;
     std::vector<HWND> tabOrder_;
     HWND lastFocus_ = nullptr;
+    // The work on a thread of its own (GCC's win32 thread model has no std::thread) and what
+    // runs once it ends; the thread posts to workWindow_, read only by it.
+    HANDLE background_ = nullptr;
+    std::function<void()> work_, done_;
+    HWND workWindow_ = nullptr;
 };
 
 LRESULT CALLBACK formProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -366,7 +376,53 @@ Win32Form::Win32Form(Win32Application& application, const FormLayout& layout, Fo
 Win32Form::~Win32Form() {
     // Destroying the window now, while the form is still whole, lets WM_NCDESTROY unhook it.
     close();
+    // The work was told to stop; what it posts to the window that is gone is dropped.
+    if (background_ != nullptr) {
+        WaitForSingleObject(background_, INFINITE);
+        CloseHandle(background_);
+    }
     application_.formGone(this);
+}
+
+void Win32Form::runInBackground(std::function<void()> work, std::function<void()> done) {
+    if (background_ != nullptr) {
+        throw std::logic_error("runInBackground: one work at a time");
+    }
+    work_ = std::move(work);
+    done_ = std::move(done);
+    workWindow_ = window_.get();
+    background_ = CreateThread(nullptr, 0, backgroundThread, this, 0, nullptr);
+    if (background_ == nullptr) {
+        const DWORD error = GetLastError();
+        work_ = nullptr;
+        done_ = nullptr;
+        throw systemError("Nie udało się uruchomić wątku", error);
+    }
+}
+
+DWORD WINAPI Win32Form::backgroundThread(void* parameter) {
+    Win32Form& form = *static_cast<Win32Form*>(parameter);
+    try {
+        form.work_();
+    } catch (...) {
+        // The work says its own failures through what done finds.
+    }
+    PostMessageW(form.workWindow_, kBackgroundEnded, 0, 0);
+    return 0;
+}
+
+void Win32Form::backgroundEnded() {
+    if (background_ == nullptr) {
+        return;
+    }
+    WaitForSingleObject(background_, INFINITE);
+    CloseHandle(background_);
+    background_ = nullptr;
+    work_ = nullptr;
+    const std::function<void()> done = std::exchange(done_, nullptr);
+    if (done) {
+        done();
+    }
 }
 
 Win32Form::Bounds Win32Form::scaled(const ControlLayout& control) const {
@@ -550,6 +606,9 @@ LRESULT Win32Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) noe
                     focusFirstControl();
                     application_.dispatchActivated(events_);
                 }
+                return 0;
+            case kBackgroundEnded:
+                backgroundEnded();
                 return 0;
             case WM_DESTROY:
                 if (application_.isMainForm(this)) {

@@ -204,6 +204,24 @@ FolderState inspectFolder(FileSystem& files, const Path& programDirectory,
     return state;
 }
 
+void waitWhileASwapRuns(FileSystem& files, const Path& programDirectory,
+                        const std::function<bool()>& stop) {
+    // No deadline of its own: a swap ends, or the one waiting stops.
+    constexpr std::chrono::hours kUntilStopped{24};
+    waitUntil(
+        [&] {
+            if (stop()) {
+                return true;
+            }
+            try {
+                return files.lockFolder(programDirectory, FolderUse::Look) != nullptr;
+            } catch (const FileError&) {
+                return true;  // the read that follows says why
+            }
+        },
+        kUntilStopped);
+}
+
 std::vector<const Season*> seasonsWithASet(const FolderState& state, bool ignoreCase) {
     std::vector<const Season*> seasons;
     for (const Season& season : kSeasons) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,6 +68,11 @@ inline constexpr std::chrono::milliseconds kStatePatience{1000};
 // directory cannot be locked or listed.
 FolderState inspectFolder(FileSystem& files, const Path& programDirectory,
                           std::chrono::milliseconds patience = kStatePatience);
+
+// Returns once no swap holds the folder, or once stop() says so, without ever holding it: the
+// look's lock is tried and let go. For a thread that may wait; the window's UI thread never does.
+void waitWhileASwapRuns(FileSystem& files, const Path& programDirectory,
+                        const std::function<bool()>& stop);
 
 // The seasons that have a set in the directory: a "textures_<key>" folder (the key in any letter
 // case, see seasonOfFolder), or the active set whose marker names the season.

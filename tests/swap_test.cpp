@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "switching/marker.h"
 #include "switching/swap.h"
@@ -788,6 +790,62 @@ TEST_F(Swap, SecondSwapInTheSameFolderIsRefusedWhileTheFirstRuns) {
     EXPECT_EQ(otherApplication.messages[0].text, window::completionNotice());
     EXPECT_EQ(host.tree().at("textures"), kAutumn);
     EXPECT_EQ(host.tree().at("textures_lato"), kSummer);
+}
+
+// Another program's swap holds the folder when the user comes back to the window: the row says
+// so at once, the UI thread only tries the lock (once per look), and the state is read again
+// once that swap ends.
+TEST_F(Swap, WindowSaysARunningSwapAtOnceAndReadsTheStateWhenItEnds) {
+    const std::thread::id uiThread = std::this_thread::get_id();
+    std::atomic<int> uiTries = 0;
+    files.lockFault = [&](const switching::Path&) {
+        if (std::this_thread::get_id() == uiThread) {
+            ++uiTries;
+        }
+        return std::optional<std::error_code>();
+    };
+    window().activate();
+    uiTries = 0;
+    TestFileSystem otherFiles{host.programDirectory()};
+    auto held = otherFiles.lockFolder(host.programDirectory(), switching::FolderUse::Switch);
+    ASSERT_TRUE(held);
+    // What the other swap does meanwhile: summer made active, autumn's set taken away.
+    std::filesystem::rename(host.root() / "textures", host.root() / "textures_zima");
+    std::filesystem::rename(host.root() / "textures_lato", host.root() / "textures");
+    std::filesystem::remove_all(host.root() / "textures_jesien");
+    const std::size_t autumn = window::optionOfRow(rowOf("jesien"));
+
+    window().activate();
+    EXPECT_EQ(window().text(window::Label5), "Trwa zmiana zestawu tekstur");
+    EXPECT_EQ(uiTries, 1);
+    EXPECT_TRUE(window().backgroundRunning());
+    EXPECT_TRUE(window().isEnabled(autumn));  // what the options offer stays as it was
+    // Back again while the wait runs: tried once more, and no second wait.
+    window().activate();
+    EXPECT_EQ(uiTries, 2);
+    EXPECT_EQ(window().text(window::Label5), "Trwa zmiana zestawu tekstur");
+
+    held.reset();
+    ASSERT_TRUE(window().finishBackground());
+    EXPECT_EQ(window().text(window::Label5), "Teraz: lato");
+    EXPECT_FALSE(window().isEnabled(autumn));
+    EXPECT_EQ(uiTries, 3);
+    EXPECT_FALSE(window().backgroundRunning());
+    EXPECT_TRUE(application.messages.empty());
+}
+
+// A window closed while it waits for another swap does not wait for that swap to end.
+TEST_F(Swap, WindowGoingWhileASwapRunsStopsWaiting) {
+    TestFileSystem otherFiles{host.programDirectory()};
+    const auto held = otherFiles.lockFolder(host.programDirectory(), switching::FolderUse::Switch);
+    ASSERT_TRUE(held);
+    testing_ui::HeadlessApplication otherApplication;
+    {
+        TForm1 other{otherApplication, otherFiles, host.programDirectory()};
+        EXPECT_EQ(otherApplication.mainForm->text(window::Label5), "Trwa zmiana zestawu tekstur");
+        EXPECT_TRUE(otherApplication.mainForm->backgroundRunning());
+    }
+    EXPECT_TRUE(otherApplication.messages.empty());
 }
 
 struct PathLimit {

@@ -1,6 +1,8 @@
 #include "window/form.h"
 
 #include <array>
+#include <chrono>
+#include <exception>
 #include <stdexcept>
 #include <utility>
 
@@ -27,6 +29,12 @@ TForm1::TForm1(platform::Application& application, switching::FileSystem& files,
     PokazStan();
 }
 
+TForm1::~TForm1() {
+    // The form waits for its background thread, which stops waiting for the swap.
+    going_ = true;
+    form_.reset();
+}
+
 std::string TForm1::folderOfRow() const {
     switching::Path directory = KatalogProgramu;
     while (directory.size() > 1 && directory.back() == switching::kSeparator) {
@@ -36,12 +44,26 @@ std::string TForm1::folderOfRow() const {
     return name.empty() ? files_.toUtf8(KatalogProgramu) : name;
 }
 
-void TForm1::PokazStan() noexcept {
-    try {
-        readState();
-    } catch (...) {
-        // Only the row's text itself could fail here; the form goes on as it was.
+void TForm1::PokazStan() {
+    application_.guard([this] { readState(); });
+}
+
+void TForm1::readAgainAfterTheSwap() {
+    if (waitingForTheSwap_) {
+        return;
     }
+    form_->runInBackground(
+        [this, directory = KatalogProgramu] {
+            switching::waitWhileASwapRuns(files_, directory, [this] { return going_.load(); });
+        },
+        [this] {
+            waitingForTheSwap_ = false;
+            // A handler still running reads the state itself when it ends.
+            if (!busy_ && !closed_) {
+                PokazStan();
+            }
+        });
+    waitingForTheSwap_ = true;
 }
 
 void TForm1::readState() {
@@ -52,12 +74,15 @@ void TForm1::readState() {
         const std::string shownDirectory = files_.toUtf8(directory);
         const std::string programName = files_.toUtf8(switching::fileNameOf(executable));
         try {
-            const switching::FolderState state = switching::inspectFolder(files_, directory);
+            // Only tried here: a look waits for a swap in the background.
+            const switching::FolderState state =
+                switching::inspectFolder(files_, directory, std::chrono::milliseconds{0});
             form_->setText(window::Label5, window::statusLine(state, programName, rowFolder_));
             stateReport_ =
                 window::stateReport(state, shownDirectory, programName, !rowFolder_.empty());
             // While another swap moves the folders, what the options offer stays as it was.
             if (state.switchRunning) {
+                readAgainAfterTheSwap();
                 return;
             }
             for (const switching::Season* season :
@@ -132,19 +157,21 @@ void TForm1::Zamieniaj() {
 
 void TForm1::Button1Click() {
     // After a refusal, a failure or "Nie" the window stays open: the folder may look different
-    // now, and the state is read again whichever way Zamieniaj ends.
-    struct AfterSwap {
-        TForm1& form;
-        ~AfterSwap() {
-            form.busy_ = false;
-            if (!form.closed_) {
-                form.PokazStan();
-            }
-        }
-    };
+    // now, and the state is read again whichever way Zamieniaj ends, before its report.
     busy_ = true;
-    const AfterSwap after{*this};
-    Zamieniaj();
+    std::exception_ptr failure;
+    try {
+        Zamieniaj();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    busy_ = false;
+    if (!closed_) {
+        PokazStan();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
 }
 void TForm1::wiosnaClick() {
     SzukajZaznaczonego();

@@ -2,6 +2,7 @@
 // and the tool's state.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -15,12 +16,17 @@ class TForm1 final : public platform::FormEvents {
     // names it.
     TForm1(platform::Application& application, switching::FileSystem& files,
            switching::Path programDirectory, bool named = false);
+    ~TForm1();
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
 
     // Records the checked season in WybranaPora and enables Button1.
     void SzukajZaznaczonego();
     // Reads the program folder's state: Label5 says it in one row, and only the seasons that
-    // have a set can be chosen. Never throws: a folder that cannot be read is said in the row.
-    void PokazStan() noexcept;
+    // have a set can be chosen. A folder that cannot be read is said in the row, any other
+    // failure in the standard failure report. Never waits: while another swap holds the folder
+    // the row says so at once, and the state is read again when that swap ends.
+    void PokazStan();
     // One shell rename, with the form as owner of the shell's windows.
     switching::RenameResult hRenameFile(switching::Path from, switching::Path to);
     // The swap; closes the form when it completes. Throws on refusals and failures.
@@ -43,6 +49,7 @@ class TForm1 final : public platform::FormEvents {
     void onClick(std::size_t control) override;
     void onActivated() override;
     void readState();
+    void readAgainAfterTheSwap();
     std::string folderOfRow() const;
 
     platform::Application& application_;
@@ -56,4 +63,7 @@ class TForm1 final : public platform::FormEvents {
     // is read once the handler is done instead.
     bool busy_ = false;
     bool closed_ = false;
+    // A thread waits for another swap to end, and the form going stops it.
+    bool waitingForTheSwap_ = false;
+    std::atomic<bool> going_ = false;
 };

@@ -1,5 +1,8 @@
 #include "tests/support/headless_ui.h"
 
+#include <stdexcept>
+#include <utility>
+
 #include "platform/files.h"
 #include "window/texts.h"
 
@@ -17,6 +20,38 @@ HeadlessForm::HeadlessForm(const platform::FormLayout& layout, platform::FormEve
         enabled_[i] = layout.controls[i].enabled;
         texts_[i] = layout.controls[i].text;
     }
+}
+
+HeadlessForm::~HeadlessForm() {
+    if (background_.joinable()) {
+        background_.join();
+    }
+}
+
+void HeadlessForm::runInBackground(std::function<void()> work, std::function<void()> done) {
+    if (background_.joinable()) {
+        throw std::logic_error("runInBackground: one work at a time");
+    }
+    done_ = std::move(done);
+    background_ = std::thread([work = std::move(work)] {
+        try {
+            work();
+        } catch (...) {
+            // As on the real backends: the work says its failures through what done finds.
+        }
+    });
+}
+
+bool HeadlessForm::finishBackground() {
+    if (!background_.joinable()) {
+        return false;
+    }
+    background_.join();
+    const std::function<void()> done = std::exchange(done_, nullptr);
+    if (done) {
+        application_.guard(done);
+    }
+    return true;
 }
 
 void HeadlessForm::click(std::size_t control) {

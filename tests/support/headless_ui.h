@@ -1,7 +1,9 @@
 // A windowless backend for the unit tests: controls are plain state, message boxes are recorded.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/ui.h"
@@ -24,6 +26,9 @@ class HeadlessForm final : public platform::Form {
   public:
     HeadlessForm(const platform::FormLayout& layout, platform::FormEvents& events,
                  platform::Application& application);
+    ~HeadlessForm() override;
+    HeadlessForm(const HeadlessForm&) = delete;
+    HeadlessForm& operator=(const HeadlessForm&) = delete;
     bool isChecked(std::size_t control) const override { return checked_.at(control); }
     bool isEnabled(std::size_t control) const override { return enabled_.at(control); }
     void setEnabled(std::size_t control, bool enabled) override { enabled_.at(control) = enabled; }
@@ -31,6 +36,12 @@ class HeadlessForm final : public platform::Form {
     const std::string& text(std::size_t control) const { return texts_.at(control); }
     void close() override { closed_ = true; }
     switching::NativeWindow handle() const override { return nullptr; }
+    // On a real thread; done waits for finishBackground.
+    void runInBackground(std::function<void()> work, std::function<void()> done) override;
+    bool backgroundRunning() const { return background_.joinable(); }
+    // What the event loop does once the work ends: waits for it, then runs done. False when no
+    // work was started.
+    bool finishBackground();
 
     // A user's click: a disabled control ignores it; a radio button becomes the only checked
     // one of its group and reports only when it was not checked before.
@@ -46,6 +57,8 @@ class HeadlessForm final : public platform::Form {
     std::vector<bool> checked_, enabled_;
     std::vector<std::string> texts_;
     bool closed_ = false;
+    std::thread background_;
+    std::function<void()> done_;
 };
 
 class HeadlessApplication final : public platform::Application {
