@@ -4,6 +4,8 @@
 //   status_sample row HEX       the form, Label5 showing the text (beside the program's)
 //   status_sample report DIR    the message box of DIR's state, DIR being the program's own
 //   status_sample named DIR     the same for a folder given on the command line
+//   status_sample hold DIR      holds DIR as a running swap does until killed, a message box
+//                               showing once it does
 //   status_sample question HEX  Windows: the question HEX ("Nie" its default) where the common
 //                               controls lack TaskDialogIndirect; exit code 10 for yes, 11 for no
 #include <cstring>
@@ -57,7 +59,7 @@ int main(int argc, char** argv) {
 #endif
     }
     if (std::strcmp(argv[1], "row") != 0 && std::strcmp(argv[1], "report") != 0 &&
-        std::strcmp(argv[1], "named") != 0) {
+        std::strcmp(argv[1], "named") != 0 && std::strcmp(argv[1], "hold") != 0) {
         return 2;
     }
     auto application =
@@ -77,6 +79,14 @@ int main(int argc, char** argv) {
     switching::Path directory = platform::absolutePath(files.fromMarkerBytes(fromHex(argv[2])));
     if (directory.back() != switching::kSeparator) {
         directory += switching::kSeparator;
+    }
+    if (std::strcmp(argv[1], "hold") == 0) {
+        const auto lock = files.lockFolder(directory, switching::FolderUse::Switch);
+        if (!lock) {
+            return 3;
+        }
+        application->showMessage("held", application->title(), platform::MessageIcon::Information);
+        return 0;
     }
     const std::string programName =
         sizeof(switching::PathChar) == 1 ? "zmieniacz" : "Zmieniacz.exe";

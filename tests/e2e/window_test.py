@@ -7,6 +7,7 @@ Needs DISPLAY (scripts/test starts Xvfb) and, for the Wine backend, WINEPREFIX (
 prepares build/wineprefix; without it the prefix of this build tree is used)."""
 
 import argparse
+import contextlib
 import functools
 import json
 import os
@@ -303,6 +304,16 @@ class Sample:
         finally:
             self._stop(process)
 
+
+    @contextlib.contextmanager
+    def holding(self, folder: Path):
+        """Holds folder as another program's running swap does, until the block ends."""
+        process = self._start("hold", shown_path(self.backend, folder))
+        try:
+            self._window(process, "the box saying the folder is held")
+            yield
+        finally:
+            self._stop(process)
 
     def question(self, program: "Program", text: str) -> tuple[list[tuple[str, bool]], int]:
         """Under Wine, the question text where the common controls lack TaskDialogIndirect, "Nie"
@@ -628,6 +639,54 @@ def case_status_row(program: Program, host: Host, artifacts: Path) -> None:
     assert program.exit_code() == 0
 
 
+def control_pixels(program: Program, name: str) -> x.Pixels:
+    """The control's pixels in the main window, scaled as the window is."""
+    scale = x.geometry(program.main).width / program.layout.form["clientWidth"]
+    control = program.layout.controls[name]
+    left, top = round(control["left"] * scale), round(control["top"] * scale)
+    return x.Pixels(program.main, left, top, round(control["width"] * scale),
+                    round(control["height"] * scale))
+
+
+RESPONSE_LIMIT = 0.1  # seconds from a click to the window drawing what it did
+
+
+def response_to_click(program: Program, option: str) -> float:
+    """Seconds from a click on option, as the X server has it, to the option drawn checked."""
+    pixels = control_pixels(program, option)
+    try:
+        before = pixels.read()
+        program.click(option)  # returns once the X server has the click
+        clicked = time.monotonic()
+        while pixels.read() == before:
+            if time.monotonic() - clicked > 10:
+                raise AssertionError(f"the option {option} was not drawn checked 10 s after a click")
+        return time.monotonic() - clicked
+    finally:
+        pixels.close()
+
+
+def case_swap_elsewhere(program: Program, host: Host, artifacts: Path) -> None:
+    """Another program's swap holds the folder when the window becomes active again: the row says
+    so at once, the window draws and takes a click while that swap lasts, and once it ends the
+    row says what it left, without another activation. status_sample holds the folder through
+    the platform's lock, as a swap does, while the test makes the swap's renames."""
+    sample = program.sample
+    expect_row(program, sample, "Teraz: jesień", "before-swap-elsewhere")
+    with sample.holding(host.root):
+        (host.root / ACTIVE).rename(host.root / "textures_jesien")
+        (host.root / "textures_lato").rename(host.root / ACTIVE)
+        sample.activate_again(program)
+        response = response_to_click(program, "zima")
+        print(f"a click answered {response * 1000:.1f} ms after it, while a swap held the folder")
+        assert response < RESPONSE_LIMIT, \
+            f"the window took {response * 1000:.0f} ms to answer a click during the swap"
+        expect_row(program, sample, "Trwa zmiana zestawu tekstur", "swap-elsewhere")
+    expect_row(program, sample, "Teraz: lato", "after-swap-elsewhere")
+    x.request_close(program.main)
+    assert program.exit_code() == 0
+
+
 def expect_state_list(program: Program, artifacts: Path, expected: Path, name: str) -> None:
     """A click on Label5 opens the state's box, which shows what the sample shows (the button row
     left out: Wine lights the button under the pointer), and is dismissed."""
@@ -894,6 +953,7 @@ ARGUMENTS = {
 CASES = {
     "named_folder": case_named_folder,
     "status_row": case_status_row,
+    "swap_elsewhere": case_swap_elsewhere,
     "state_list": case_state_list,
     "missing_season": case_missing_season,
     "windows_markers": case_windows_markers,

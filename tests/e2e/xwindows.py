@@ -201,3 +201,41 @@ def request_close(window: int) -> None:
 
 def screenshot(window: int, path: str) -> None:
     tool("import", "-window", str(window), path)
+
+
+class _XImage(ctypes.Structure):
+    # The leading fields of Xlib's XImage, as far as the pixels' bytes.
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
+                ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+                ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+
+
+class Pixels:
+    """A rectangle of a window's pixels read straight from the X server, in a few milliseconds,
+    where a screenshot tool takes a hundred: for watching a window answer."""
+
+    def __init__(self, window: int, left: int, top: int, width: int, height: int):
+        self.xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        self.xlib.XGetImage.restype = ctypes.POINTER(_XImage)
+        self.xlib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                        ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                                        ctypes.c_ulong, ctypes.c_int]
+        self.xlib.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
+        self.display = _open_display(self.xlib)
+        self.window, self.rect = window, (left, top, width, height)
+
+    def read(self) -> bytes:
+        all_planes, z_pixmap = 0xFFFFFFFF, 2
+        image = self.xlib.XGetImage(self.display, self.window, *self.rect, all_planes, z_pixmap)
+        if not image:
+            raise AssertionError(f"cannot read the pixels of window {self.window:#x}")
+        try:
+            return ctypes.string_at(image.contents.data,
+                                    image.contents.bytes_per_line * image.contents.height)
+        finally:
+            self.xlib.XDestroyImage(image)
+
+    def close(self) -> None:
+        self.xlib.XCloseDisplay(self.display)
