@@ -396,7 +396,7 @@ void Win32Form::runInBackground(std::function<void()> work, std::function<void()
         const DWORD error = GetLastError();
         work_ = nullptr;
         done_ = nullptr;
-        throw systemError("Nie udało się uruchomić wątku", error);
+        fail(FileOperation::StartThread, error);
     }
 }
 

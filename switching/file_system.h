@@ -50,6 +50,7 @@ enum class FileOperation {
     CreateMainWindow,
     CreateControl,  // path: the control's name
     ChooseFolder,   // the desktop's folder chooser could not be shown
+    StartThread,    // the window's background thread could not be started
 };
 
 // Refusals of our own, for which the system has no code.

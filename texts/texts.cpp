@@ -271,6 +271,8 @@ std::string fileError(const switching::FileError& error, std::string_view name) 
         case FileOperation::ChooseFolder:
             return "Nie można pokazać okna wyboru katalogu" + because +
                    ". Podaj katalog symulatora jako argument programu";
+        case FileOperation::StartThread:
+            return "Nie udało się uruchomić wątku okna" + because;
     }
     return words;
 }

@@ -44,7 +44,7 @@ std::string TForm1::folderOfRow() const {
     return name.empty() ? files_.toUtf8(KatalogProgramu) : name;
 }
 
-void TForm1::PokazStan() {
+void TForm1::PokazStan() noexcept {
     application_.guard([this] { readState(); });
 }
 

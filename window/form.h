@@ -26,7 +26,7 @@ class TForm1 final : public platform::FormEvents {
     // have a set can be chosen. A folder that cannot be read is said in the row, any other
     // failure in the standard failure report. Never waits: while another swap holds the folder
     // the row says so at once, and the state is read again when that swap ends.
-    void PokazStan();
+    void PokazStan() noexcept;
     // One shell rename, with the form as owner of the shell's windows.
     switching::RenameResult hRenameFile(switching::Path from, switching::Path to);
     // The swap; closes the form when it completes. Throws on refusals and failures.
