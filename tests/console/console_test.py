@@ -13,6 +13,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 from dataclasses import dataclass, field, replace
 from pathlib import Path
@@ -746,6 +747,46 @@ def run_batch_in_own_console(backend: Backend, program: Path, sample: Path, prob
         host.close()
 
 
+def run_switches_while_looking(backend: Backend, program: Path, sample: Path) -> None:
+    """Switches back and forth while two other processes keep running `zmien stan` on the same
+    folder: a look never turns a switch away, and the sets end where the last switch put them."""
+    host = Host(sample, program, backend, "host", True)
+    switches = 50
+    looking = threading.Event()
+    stop = threading.Event()
+    looks: list[int] = []
+
+    def look() -> None:
+        while not stop.is_set():
+            code, _, _ = run_program(backend, host, ["stan"], host.elsewhere)
+            looks.append(code)
+            looking.set()
+
+    lookers = [threading.Thread(target=look) for _ in range(2)]
+    try:
+        for looker in lookers:
+            looker.start()
+        looking.wait(60)
+        refused = []
+        for number in range(switches):
+            season = "lato" if number % 2 == 0 else "zima"
+            code, _, err = run_program(backend, host, [season], host.elsewhere)
+            if code != 0:
+                refused.append(f"switch {number} to {season}: exit {code}: "
+                               f"{decoded(backend, 'stderr', err).strip()}")
+    finally:
+        stop.set()
+        for looker in lookers:
+            looker.join(120)
+    try:
+        assert not refused, f"{len(refused)} of {switches} switches failed, the first: {refused[0]}"
+        assert looks, "no look ran"
+        assert marker_value(host.root / ACTIVE) == "zima", "the last switch did not stay"
+        print(f"     {switches} switches, {len(looks)} looks alongside")
+    finally:
+        host.close()
+
+
 def top_level_windows() -> set[int]:
     """The viewable top-level windows of the display."""
     tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True,
@@ -850,6 +891,9 @@ def main() -> int:
               for case in cases]
     if not args.cases or "today" in args.cases:
         checks.append(("auto_today", lambda: run_today(backend, args.program, args.sample_host)))
+    if not args.cases or "switches_while_looking" in args.cases:
+        checks.append(("switches_while_looking", lambda: run_switches_while_looking(
+            backend, args.program, args.sample_host)))
     checks += [(name, check) for name, check in
                own_console_checks(backend, args.program, args.sample_host, args.console_probe)
                if not args.cases or name in args.cases]
