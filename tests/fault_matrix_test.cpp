@@ -134,7 +134,10 @@ const std::string kCloseTheHost =
 const std::string kParkFailure = "Nie udało się zmienić nazwy folderu textures na textures_zima: ";
 const std::string kActivateFailure =
     "Nie udało się zmienić nazwy folderu textures_lato na textures: ";
+// With nothing left to rename by hand and no cause the program knows, the step is to try again.
+const std::string kTryAgain = " Gdy usuniesz przyczynę, naciśnij „Działaj” ponownie.";
 const std::string kRestored = ". Przywrócono poprzedni zestaw tekstur.";
+const std::string kRestoredTryAgain = ". Przywrócono poprzedni zestaw tekstur." + kTryAgain;
 const std::string kNotRestored =
     "Nie udało się też przywrócić poprzedniego zestawu (Operation not permitted): leży on teraz "
     "w folderze <dir>textures_zima. Zmień ręcznie nazwę tego folderu na <dir>textures.";
@@ -198,21 +201,25 @@ const Cell kCells[] = {
 
     {.name = "ParkFails",
      .shell = {{Step::Park, Shell::Fails}},
-     .message = kParkFailure + "Operation not permitted. Nic nie zostało zmienione."},
+     .message = kParkFailure + "Operation not permitted. Nic nie zostało zmienione." + kTryAgain},
     {.name = "ParkCancelled",
      .shell = {{Step::Park, Shell::Cancelled}},
-     .message = kParkFailure + "folder nie został przeniesiony. Nic nie zostało zmienione."},
+     .message =
+         kParkFailure + "folder nie został przeniesiony. Nic nie zostało zmienione." + kTryAgain},
     {.name = "ParkCancelledInTheShellsWindow",
      .shell = {{Step::Park, Shell::CancelledByUser}},
-     .message = kParkFailure + "operacja przerwana przez użytkownika. Nic nie zostało zmienione."},
+     .message = kParkFailure +
+                "operacja przerwana przez użytkownika. Nic nie zostało zmienione. Aby mimo to "
+                "zmienić porę roku, naciśnij „Działaj” ponownie."},
     {.name = "ParkRefusedAsTakenThoughFree",
      .shell = {{Step::Park, Shell::RefusesAsTaken}},
-     .message = kParkFailure + "File exists. Nic nie zostało zmienione."},
+     .message = kParkFailure + "File exists. Nic nie zostało zmienione." + kTryAgain},
     {.name = "ParkRenamedOnCollision",
      .shell = {{Step::Park, Shell::RenamesOnCollision}},
      .message = kParkFailure +
                 "system nadał folderowi nazwę textures_zima (2), cofnięto to. Nic nie zostało "
-                "zmienione."},
+                "zmienione." +
+                kTryAgain},
     {.name = "ParkRenamedOnCollisionAndMoveBackFails",
      .shell = {{Step::Park, Shell::RenamesOnCollision}, {Step::MoveBack, Shell::Fails}},
      .message = kParkFailure +
@@ -250,14 +257,14 @@ const Cell kCells[] = {
 
     {.name = "ActivateFails",
      .shell = {{Step::Activate, Shell::Fails}},
-     .message = kActivateFailure + "Operation not permitted" + kRestored},
+     .message = kActivateFailure + "Operation not permitted" + kRestoredTryAgain},
     {.name = "ActivateCancelled",
      .shell = {{Step::Activate, Shell::Cancelled}},
-     .message = kActivateFailure + "folder nie został przeniesiony" + kRestored},
+     .message = kActivateFailure + "folder nie został przeniesiony" + kRestoredTryAgain},
     {.name = "ActivateRenamedOnCollision",
      .shell = {{Step::Activate, Shell::RenamesOnCollision}},
-     .message =
-         kActivateFailure + "system nadał folderowi nazwę textures (2), cofnięto to" + kRestored},
+     .message = kActivateFailure + "system nadał folderowi nazwę textures (2), cofnięto to" +
+                kRestoredTryAgain},
     {.name = "ActivateRenamedOnCollisionAndMoveBackFails",
      .shell = {{Step::Activate, Shell::RenamesOnCollision}, {Step::MoveBack, Shell::Fails}},
      .message = kActivateFailure +

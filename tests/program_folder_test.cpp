@@ -57,6 +57,10 @@ TEST(WindowFolder, NamedFolderIsUsedWhereverTheProgramLies) {
 }
 
 // What cannot be a folder ends the program after the failure box, having asked nothing.
+// What the report of a folder that is not there, or no folder, asks for.
+const std::string kNameTheHostFolder =
+    "Podaj katalog symulatora: ten, w którym leży folder textures.";
+
 TEST(WindowFolder, WrongArgumentsAreReportedAndEndTheProgram) {
     HostFolder host;
     host.addFile("plik");
@@ -67,9 +71,11 @@ TEST(WindowFolder, WrongArgumentsAreReportedAndEndTheProgram) {
         int exitCode;
     };
     const Case cases[] = {
-        {{root + "/brak"}, "Nie ma katalogu " + root + "/brak.", 1},
-        {{root + "/brak/dalej"}, "Nie ma katalogu " + root + "/brak/dalej.", 1},
-        {{root + "/plik"}, root + "/plik nie jest katalogiem.", 1},
+        {{root + "/brak"}, "Nie ma katalogu " + root + "/brak. " + kNameTheHostFolder, 1},
+        {{root + "/brak/dalej"},
+         "Nie ma katalogu " + root + "/brak/dalej. " + kNameTheHostFolder,
+         1},
+        {{root + "/plik"}, root + "/plik nie jest katalogiem. " + kNameTheHostFolder, 1},
         {{root, root},
          "Za dużo argumentów. Podaj co najwyżej jeden: katalog symulatora, w którym leży folder "
          "textures.",
@@ -148,7 +154,7 @@ TEST(WindowFolder, ChosenFolderThatVanishedIsReported) {
     EXPECT_FALSE(started.start.directory);
     EXPECT_EQ(started.start.exitCode, 1);
     ASSERT_EQ(started.messages.size(), 1u);
-    EXPECT_EQ(started.messages[0].text, "Nie ma katalogu " + gone + ".");
+    EXPECT_EQ(started.messages[0].text, "Nie ma katalogu " + gone + ". " + kNameTheHostFolder);
 }
 
 // Started without a folder, zmien works in its own folder when that holds a set, else in the

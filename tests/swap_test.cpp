@@ -21,6 +21,10 @@
 
 namespace {
 
+// A failed rename that leaves nothing to rename by hand, and no cause the program knows, ends
+// with this step.
+const std::string kTryAgain = " Gdy usuniesz przyczynę, naciśnij „Działaj” ponownie.";
+
 using testing_host::HostFolder;
 using testing_host::kAutumn;
 using testing_host::kSpring;
@@ -377,12 +381,12 @@ TEST_P(SwapWithFailingRename, LeavesEverySetWhereItsMarkerSaysOrSaysWhere) {
     switch (fault.failingRename) {
         case 1:
             expectFailure("Nie udało się zmienić nazwy folderu textures na textures_zima: " +
-                          reason + ". Nic nie zostało zmienione.");
+                          reason + ". Nic nie zostało zmienione." + kTryAgain);
             EXPECT_EQ(host.tree(), kStart);
             break;
         case 2:
             expectFailure("Nie udało się zmienić nazwy folderu textures_lato na textures: " +
-                          reason + ". Przywrócono poprzedni zestaw tekstur.");
+                          reason + ". Przywrócono poprzedni zestaw tekstur." + kTryAgain);
             EXPECT_EQ(host.tree(), kStart);
             break;
         case 3:
@@ -460,7 +464,8 @@ TEST_F(SwapWithoutActiveSet, FailedRenameSaysSoAndChangesNothing) {
     press();
     expectFailure(
         "Nie udało się zmienić nazwy folderu textures_lato na textures: Operation not permitted. "
-        "Nic nie zostało zmienione.");
+        "Nic nie zostało zmienione." +
+        kTryAgain);
     EXPECT_EQ(host.tree(), kStranded);
 }
 

@@ -17,6 +17,10 @@ const std::string kMarker(switching::kMarkerFile);
 
 const std::string kNotMoved = "folder nie został przeniesiony";
 
+// What to do about a folder given to a program that is not there or no folder.
+const std::string kNameTheHostFolder =
+    "Podaj katalog symulatora: ten, w którym leży folder " + std::string(switching::kActiveFolder);
+
 // By hand: printf would bring the run-time's whole formatter into the executable.
 std::string hexCode(int code) {
     std::string digits;
@@ -100,6 +104,15 @@ std::string adviceFor(const RenameFailure& failure, const std::string& directory
                ": zmień uprawnienia albo uruchom program jako właściciel tego katalogu";
     }
     return {};
+}
+
+// The step when nothing is left under a wrong name and no cause is known: try again, once the
+// cause is gone, or at once after a cancel.
+std::string retryStep(const RenameFailure& failure, std::string_view retryAdvice) {
+    const bool cancelled = failure.kind == RenameFailure::Kind::Refused &&
+                           failure.result.status == RenameResult::Status::Cancelled;
+    return (cancelled ? ". Aby mimo to zmienić porę roku, " : ". Gdy usuniesz przyczynę, ") +
+           std::string(retryAdvice);
 }
 
 std::string unusableValue(const std::string& marker, const std::string& value) {
@@ -246,10 +259,10 @@ std::string fileError(const switching::FileError& error, std::string_view name) 
             return "Nie można ustalić, gdzie leży program" + because;
         case FileOperation::ResolveFolder:
             if (code == switching::FileCondition::NotAFolder) {
-                return item + " nie jest katalogiem";
+                return item + " nie jest katalogiem. " + kNameTheHostFolder;
             }
             if (switching::isNotFound(code)) {
-                return "Nie ma katalogu " + item;
+                return "Nie ma katalogu " + item + ". " + kNameTheHostFolder;
             }
             return "Nie można otworzyć katalogu " + item + because;
         case FileOperation::NarrowLibrarySearch:
@@ -458,17 +471,20 @@ std::string refusal(const Refusal& refusal, std::string_view markerFailure) {
 std::string failure(const SwapFailure& failure, std::string_view retryAdvice) {
     const RenameFailure& step = failure.failure;
     std::string text = renameFailed(step);
+    const std::string advice = adviceFor(step, failure.directory, retryAdvice);
+    // Where a folder is left to rename by hand, that is the step.
+    const std::string nextStep =
+        advice.empty() && !step.strandedAt ? retryStep(step, retryAdvice) : advice;
     if (failure.step != SwapFailure::Step::Activate) {
         text += step.strandedAt ? ". " + manualFix(step, failure.directory)
                                 : ". Nic nie zostało zmienione";
-        return text + adviceFor(step, failure.directory, retryAdvice);
+        return text + nextStep;
     }
     if (step.strandedAt) {
         text += ". " + manualFix(step, failure.directory);
     }
-    const std::string advice = adviceFor(step, failure.directory, retryAdvice);
     if (!failure.restore) {
-        return text + ". Przywrócono poprzedni zestaw tekstur" + advice;
+        return text + ". Przywrócono poprzedni zestaw tekstur" + nextStep;
     }
     const RenameFailure& restore = *failure.restore;
     text += ". Nie udało się też przywrócić poprzedniego zestawu (" + renameReason(restore) + ")";
