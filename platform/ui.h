@@ -97,8 +97,14 @@ class Application {
     // without pressing either (Escape, FLTK's close button), that answers no.
     virtual bool askYesNo(std::string_view text, std::string_view caption, bool yesIsDefault) = 0;
     virtual std::string title() const = 0;
-    // A modal folder chooser; empty when cancelled. Throws when no chooser can be shown.
-    virtual std::optional<switching::Path> chooseFolder(std::string_view title) = 0;
+    // A modal folder chooser, opening in start when given; empty when cancelled. Throws when no
+    // chooser can be shown.
+    virtual std::optional<switching::Path> chooseFolder(
+        std::string_view title, const std::optional<switching::Path>& start) = 0;
+    // Text for one who started the program by hand (its help, its version, wrong usage), before
+    // any window: standard output, or standard error for an error, where a terminal can show it
+    // (Linux); a message box where a GUI program has none (Windows).
+    virtual void showProgramText(std::string_view text, MessageIcon icon) = 0;
 
     // The standard failure report: an error box captioned with the title, showing text as it is.
     void reportFailure(std::string_view text);

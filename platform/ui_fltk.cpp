@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <memory>
 #include <numeric>
 #include <optional>
@@ -41,8 +42,8 @@ constexpr Fl_Fontsize kSmallestLabelSize = 8;
 // keeps long messages readable, as a Windows message box does.
 constexpr int kMessageTextWidth = 340;
 // The program's name for the desktop: the WM_CLASS of every window, which the desktop entry's
-// StartupWMClass names (app/linux/zmieniacz.desktop), and the main window's icon name, which a
-// taskbar shows where the title bar stays empty.
+// StartupWMClass names (app/linux/zmieniacz.desktop), and the main window's title and icon
+// name where the form gives none, since X11 taskbars show the title.
 constexpr const char* kDesktopName = "Zmieniacz";
 
 // FLTK reads "@" in a label as the start of a symbol; "@@" draws the character itself.
@@ -313,10 +314,20 @@ class FltkApplication final : public Application {
 
     std::string title() const override { return title_; }
 
-    std::optional<switching::Path> chooseFolder(std::string_view title) override {
+    void showProgramText(std::string_view text, MessageIcon icon) override {
+        std::FILE* stream = icon == MessageIcon::Error ? stderr : stdout;
+        std::fwrite(text.data(), 1, text.size(), stream);
+        std::fflush(stream);
+    }
+
+    std::optional<switching::Path> chooseFolder(
+        std::string_view title, const std::optional<switching::Path>& start) override {
         Fl_Native_File_Chooser chooser(Fl_Native_File_Chooser::BROWSE_DIRECTORY);
         const std::string caption(title);
         chooser.title(caption.c_str());
+        if (start) {
+            chooser.directory(start->c_str());
+        }
         switch (chooser.show()) {
             case 0:
                 return switching::Path(chooser.filename());
@@ -357,7 +368,7 @@ FltkForm::FltkForm(const FormLayout& layout, FormEvents& events, FltkApplication
       application_(application),
       window_(*this, layout.left, layout.top, layout.clientWidth, layout.clientHeight),
       controls_(layout.controls.size(), nullptr) {
-    window_.copy_label(std::string(layout.title).c_str());
+    window_.copy_label(layout.title.empty() ? kDesktopName : std::string(layout.title).c_str());
     window_.iconlabel(kDesktopName);
     window_.size_range(layout.clientWidth, layout.clientHeight, layout.clientWidth,
                        layout.clientHeight);

@@ -234,9 +234,14 @@ class Win32Application final : public Application {
     bool askYesNo(std::string_view text, std::string_view caption, bool yesIsDefault) override;
     std::string title() const override { return title_; }
     // The Windows program lies in the host's folder (or is given it) and never asks for it.
-    std::optional<switching::Path> chooseFolder(std::string_view) override {
+    std::optional<switching::Path> chooseFolder(std::string_view,
+                                                const std::optional<switching::Path>&) override {
         throw FileError(FileOperation::ChooseFolder, {},
                         std::make_error_code(std::errc::operation_not_supported), {});
+    }
+    // A GUI program has no console to write to.
+    void showProgramText(std::string_view text, MessageIcon icon) override {
+        showMessage(text, title_, icon);
     }
 
     HINSTANCE instance() const { return instance_; }
@@ -346,6 +351,14 @@ LRESULT CALLBACK formProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
     return form->handleMessage(message, wParam, lParam);
 }
 
+// A form without a title of its own shows the application title: the taskbar button, Alt+Tab
+// and the task manager all show a window's own title. (The classic framework gave the taskbar
+// button to a hidden application window that owned the form; under Wine, which Linux players
+// run the program in, the X11 taskbar shows the mapped form and not that hidden window.)
+std::wstring windowTitle(const Win32Application& application, const FormLayout& layout) {
+    return widen(layout.title.empty() ? application.title() : std::string(layout.title));
+}
+
 Win32Form::Win32Form(Win32Application& application, const FormLayout& layout, FormEvents& events)
     : application_(application),
       layout_(layout),
@@ -359,9 +372,9 @@ Win32Form::Win32Form(Win32Application& application, const FormLayout& layout, Fo
     RECT frame{0, 0, scaled(layout.clientWidth), scaled(layout.clientHeight)};
     AdjustWindowRectEx(&frame, style, FALSE, extendedStyle);
     const HWND created =
-        CreateWindowExW(extendedStyle, kWindowClass, widen(layout.title).c_str(), style,
-                        layout.left, layout.top, frame.right - frame.left, frame.bottom - frame.top,
-                        nullptr, nullptr, application.instance(), this);
+        CreateWindowExW(extendedStyle, kWindowClass, windowTitle(application, layout).c_str(),
+                        style, layout.left, layout.top, frame.right - frame.left,
+                        frame.bottom - frame.top, nullptr, nullptr, application.instance(), this);
     if (created == nullptr) {
         fail(FileOperation::CreateMainWindow, GetLastError());
     }

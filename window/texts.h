@@ -20,12 +20,9 @@ std::string completionNotice();
 // as files shows them.
 platform::DesktopWords desktopWords(switching::FileSystem& files);
 
-// The title of the folder chooser, and the report of more than one argument.
+// The title of the folder chooser.
 inline constexpr std::string_view kChooserTitle =
     "Wskaż katalog symulatora: ten, w którym leży folder textures";
-inline constexpr std::string_view kTooManyArguments =
-    "Za dużo argumentów. Podaj co najwyżej jeden: katalog symulatora, w którym leży folder "
-    "textures.";
 
 // How the window's user tries again once the host has let go of its files.
 inline constexpr std::string_view kRetryAdvice = "naciśnij „Działaj” ponownie";

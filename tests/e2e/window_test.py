@@ -28,6 +28,8 @@ import xwindows as x  # noqa: E402
 
 SOURCE = Path(__file__).resolve().parents[2]
 NOTICE_CAPTION = "Komunikat"
+# The form gives no title, so the window shows the program's name, which taskbars show.
+WINDOW_TITLE = "Zmieniacz"
 BUTTON_ROW = 40  # the height of a message box's button row, in pixels, on either backend
 DIALOG_PROBE: Path | None = None  # set from the command line
 
@@ -400,13 +402,15 @@ def swap_and_dismiss(program: Program, *options: str, screenshot: Path | None = 
 # found before the case runs.
 
 def case_window(program: Program, host: Host, artifacts: Path) -> None:
-    """The window: client size and title as the form resource says; a screenshot for the eye."""
+    """The window: client size as the form resource says, the program's name as its title; a
+    screenshot for the eye."""
     form = program.layout.form
     window = x.geometry(program.main)
     assert (window.width, window.height) == (form["clientWidth"], form["clientHeight"]), (
         f"client area {window.width}x{window.height}, "
         f"expected {form['clientWidth']}x{form['clientHeight']}")
-    assert x.title(program.main) == form["title"], f"title {x.title(program.main)!r}"
+    assert form["title"] == "" and x.title(program.main) == WINDOW_TITLE, \
+        f"title {x.title(program.main)!r}"
     shot = artifacts / f"window-{program.backend.name}.png"
     previous = shot.with_suffix(".previous.png")
 

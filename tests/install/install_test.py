@@ -271,7 +271,7 @@ def case_chooser(installed: Installed, args) -> None:
         x.key("Return")
         x.poll("the chooser to close", lambda: chooser not in window.program.windows(), 10)
         main = window.program.main_window()
-        assert x.title(main) == window.program.layout.form["title"], f"title {x.title(main)!r}"
+        assert x.title(main) == harness.WINDOW_TITLE, f"title {x.title(main)!r}"
         harness.swap_and_dismiss(window.program, "lato")
         assert window.program.exit_code() == 0, "exit code after the swap"
         window.host.expect_sets({ACTIVE: "textures_jesien", "textures_lato": ACTIVE}, "lato")

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,18 +85,32 @@ class HeadlessApplication final : public platform::Application {
         return answer;
     }
     std::string title() const override { return "Zmieniacz"; }
-    // The folder a user would pick, or a cancel when empty; each call recorded by its title.
-    std::optional<switching::Path> chooseFolder(std::string_view title) override {
+    // The folders a user would pick, in order, then a cancel; each call recorded by its title
+    // and the folder it opened in.
+    std::optional<switching::Path> chooseFolder(
+        std::string_view title, const std::optional<switching::Path>& start) override {
         chooserTitles.emplace_back(title);
-        return chosenFolder;
+        chooserStarts.push_back(start);
+        if (chosenFolders.empty()) {
+            return std::nullopt;
+        }
+        std::optional<switching::Path> chosen = chosenFolders.front();
+        chosenFolders.erase(chosenFolders.begin());
+        return chosen;
+    }
+    // Recorded as messages.
+    void showProgramText(std::string_view text, platform::MessageIcon icon) override {
+        programTexts.push_back({std::string(text), {}, icon});
     }
 
     HeadlessForm* mainForm = nullptr;
     std::vector<Message> messages;
     std::vector<Question> questions;
     std::vector<bool> answers;
-    std::optional<switching::Path> chosenFolder;
+    std::vector<std::optional<switching::Path>> chosenFolders;
     std::vector<std::string> chooserTitles;
+    std::vector<std::optional<switching::Path>> chooserStarts;
+    std::vector<Message> programTexts;
 };
 
 }  // namespace testing_ui
