@@ -24,8 +24,7 @@ bool isAbsolute(std::string_view path) {
     return !path.empty() && path.front() == '/';
 }
 
-std::optional<std::string> absoluteVariable(const Environment& environment,
-                                            std::string_view name) {
+std::optional<std::string> absoluteVariable(const Environment& environment, std::string_view name) {
     std::optional<std::string> value = environment(name);
     if (!value || !isAbsolute(*value)) {
         return std::nullopt;

@@ -1,6 +1,6 @@
 # What `cmake --install` puts under the prefix on Linux: both programs, the desktop entry, the
 # icon at the icon theme's sizes, the Polish man pages, the AppStream metainfo and the README,
-# licence, copyright and changelog. Everything generated here is the same bytes for the same
+# the players' guide, licence, copyright and changelog. Everything generated here is the same bytes for the same
 # commit: the dates are the last commit's (or SOURCE_DATE_EPOCH's), gzip stores no name or time.
 # Included by cmake/app_linux.cmake.
 set(CMAKE_INSTALL_DOCDIR share/doc/zmieniacz CACHE PATH "Documentation (share/doc/zmieniacz)")
@@ -97,7 +97,9 @@ install(FILES ${zmieniacz_data}/${zmieniacz_app_id}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${zmieniacz_data}/zmieniacz.1.gz ${zmieniacz_data}/zmien.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES README.md LICENSE ${zmieniacz_data}/copyright ${zmieniacz_data}/changelog.gz
+# CZYTAJ-LINUX.md: the players' guide in Polish, as CZYTAJ.txt is for Windows players.
+install(FILES README.md LICENSE ${zmieniacz_linux}/CZYTAJ-LINUX.md ${zmieniacz_data}/copyright
+              ${zmieniacz_data}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 include(${CMAKE_CURRENT_LIST_DIR}/package_linux.cmake)

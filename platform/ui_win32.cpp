@@ -31,6 +31,9 @@ constexpr int kDesignDpi = 96;
 constexpr int kFirstControlId = 100;
 // Posted to the form by its background thread as it ends.
 constexpr UINT kBackgroundEnded = WM_APP + 1;
+// Between a radio button's round box and its text, at 96 dpi: the button control leaves about
+// this much (Windows a little less, Wine 4 pixels after its 13-pixel box).
+constexpr int kRadioTextGap = 6;
 // The program cannot start without its window. Not 1: Wine ends a process with 1 when Wine itself
 // fails, in its loader or in the connection to its server.
 constexpr int kStartFailureExitCode = 2;
@@ -308,10 +311,16 @@ class Win32Form final : public Form {
     struct Bounds {
         int left, top, width, height;
     };
-    // The classic form scaling: edges are scaled, so neighbouring controls stay aligned.
+    // The classic form scaling: edges are scaled, so neighbouring controls stay aligned. A
+    // control that spans the form spans its client width.
     Bounds scaled(const ControlLayout& control) const;
     int scaled(int length) const { return MulDiv(length, dpi_, kDesignDpi); }
     int textWidth(const std::wstring& text) const;
+    int neededWidth(const ControlLayout& control) const;
+    int neededClientWidth() const;
+    bool spansForm(const ControlLayout& control) const {
+        return control.left == 0 && control.width == layout_.clientWidth;
+    }
     void createControls();
     void onClicked(HWND control);
     void rememberRadioStates();
@@ -325,6 +334,7 @@ class Win32Form final : public Form {
     FormEvents& events_;
     const int dpi_;
     FontHandle font_;
+    int clientWidth_;      // scaled, and grown where the font's texts need it
     WindowHandle window_;  // after font_, so the controls go before their font
     std::vector<HWND> controls_;
     std::vector<bool> wasChecked_;
@@ -365,11 +375,12 @@ Win32Form::Win32Form(Win32Application& application, const FormLayout& layout, Fo
       events_(events),
       dpi_(screenDpi()),
       font_(createFormFont(layout, dpi_)),
+      clientWidth_(neededClientWidth()),
       controls_(layout.controls.size(), nullptr),
       wasChecked_(layout.controls.size(), false) {
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
     const DWORD extendedStyle = 0;
-    RECT frame{0, 0, scaled(layout.clientWidth), scaled(layout.clientHeight)};
+    RECT frame{0, 0, clientWidth_, scaled(layout.clientHeight)};
     AdjustWindowRectEx(&frame, style, FALSE, extendedStyle);
     const HWND created =
         CreateWindowExW(extendedStyle, kWindowClass, windowTitle(application, layout).c_str(),
@@ -441,8 +452,42 @@ void Win32Form::backgroundEnded() {
 Win32Form::Bounds Win32Form::scaled(const ControlLayout& control) const {
     const int left = scaled(control.left);
     const int top = scaled(control.top);
-    return {left, top, scaled(control.left + control.width) - left,
-            scaled(control.top + control.height) - top};
+    const int width =
+        spansForm(control) ? clientWidth_ : scaled(control.left + control.width) - left;
+    return {left, top, width, scaled(control.top + control.height) - top};
+}
+
+// What a caption needs to be drawn whole: a label its measured text, a radio button its round
+// box, the gap after it and its text; 0 for a control of the designed width.
+int Win32Form::neededWidth(const ControlLayout& control) const {
+    switch (control.kind) {
+        case ControlKind::Label:
+            return textWidth(widen(control.text));
+        case ControlKind::RadioButton:
+            return GetSystemMetrics(SM_CXMENUCHECK) + scaled(kRadioTextGap) +
+                   textWidth(widen(control.text));
+        case ControlKind::PushButton:
+        case ControlKind::StatusLabel:
+            return 0;
+    }
+    return 0;
+}
+
+// The designed client width wherever the designed font is there. Where the form's font resolved
+// to a wider face (a Wine prefix without MS Sans Serif, say), the form grows by what its widest
+// caption needs, keeping the design's right margin, so that every caption is drawn whole.
+int Win32Form::neededClientWidth() const {
+    int designedRight = 0;
+    int neededRight = 0;
+    for (const ControlLayout& control : layout_.controls) {
+        if (spansForm(control)) {
+            continue;
+        }
+        designedRight = std::max(designedRight, scaled(control.left + control.width));
+        neededRight = std::max(neededRight, scaled(control.left) + neededWidth(control));
+    }
+    const int designed = scaled(layout_.clientWidth);
+    return std::max(designed, neededRight + designed - designedRight);
 }
 
 int Win32Form::textWidth(const std::wstring& text) const {
@@ -488,6 +533,7 @@ void Win32Form::createControls() {
             case ControlKind::RadioButton:
                 // Not a tab stop until checked: the group is one stop, at its checked button.
                 style |= BS_AUTORADIOBUTTON;
+                bounds.width = std::max(bounds.width, neededWidth(control));
                 break;
             case ControlKind::PushButton:
                 style |= BS_PUSHBUTTON;

@@ -84,7 +84,11 @@ TEST(RememberedFolder, OnlyOneWholeFolderIsRecalled) {
         {"a cut UTF-8 character", "/gry/\xC5\n", std::nullopt},
         {"an overlong slash", "/gry/\xC0\xAF\n", std::nullopt},
         {"a NUL", std::string("/gry\0/a\n", 8), std::nullopt},
-        {"binary garbage", std::string("\x7F" "ELF\x02\x01\x01\0\0\0", 10), std::nullopt},
+        {"binary garbage",
+         std::string("\x7F"
+                     "ELF\x02\x01\x01\0\0\0",
+                     10),
+         std::nullopt},
         {"too long", "/" + std::string(5000, 'a') + "\n", std::nullopt},
     };
     for (const Case& c : cases) {
@@ -125,7 +129,7 @@ TEST(RememberedFolder, RememberWritesTheFileWholeOrNotAtAll) {
     ASSERT_TRUE(remembered_folder::remember(file.string(), "/gry/Lato"));
     EXPECT_EQ(remembered_folder::recall(file.string()), "/gry/Lato");
     for (const std::string& refused : {std::string("/gry/z\nnowa"), std::string("/gry/\xFF"),
-                                      std::string("wzgledny"), std::string()}) {
+                                       std::string("wzgledny"), std::string()}) {
         EXPECT_FALSE(remembered_folder::remember(file.string(), refused)) << refused;
         EXPECT_EQ(readBytes(file), "/gry/Lato\n") << refused;
     }
@@ -149,8 +153,9 @@ TEST(RememberedFolder, MemoryKeepsTheFolderForTheNextStart) {
     EXPECT_EQ(memory.recall(), std::nullopt);
     memory.remember("/gry/Symulator/");
     EXPECT_EQ(readBytes(home.root() / ".config/zmieniacz/katalog"), "/gry/Symulator\n");
-    EXPECT_EQ(remembered_folder::XdgMemory(environmentOf({{"HOME", home.root().string()}})).recall(),
-              "/gry/Symulator");
+    EXPECT_EQ(
+        remembered_folder::XdgMemory(environmentOf({{"HOME", home.root().string()}})).recall(),
+        "/gry/Symulator");
 
     remembered_folder::XdgMemory homeless(environmentOf({}));
     homeless.remember("/gry/Symulator/");
@@ -174,9 +179,13 @@ TEST(RememberedFolder, ChooserStartsWhereHostsLie) {
     const Case cases[] = {
         {"nothing", {}, {}, "."},
         {"Wine", {".wine/drive_c"}, {}, ".wine/drive_c"},
-        {"Steam and Wine", {".wine/drive_c", ".local/share/Steam/steamapps/common"}, {},
+        {"Steam and Wine",
+         {".wine/drive_c", ".local/share/Steam/steamapps/common"},
+         {},
          ".local/share/Steam/steamapps/common"},
-        {"Debian's Steam", {".wine/drive_c", ".steam/debian-installation/steamapps/common"}, {},
+        {"Debian's Steam",
+         {".wine/drive_c", ".steam/debian-installation/steamapps/common"},
+         {},
          ".steam/debian-installation/steamapps/common"},
         {"Flatpak's Steam",
          {".var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/common"},
@@ -190,8 +199,10 @@ TEST(RememberedFolder, ChooserStartsWhereHostsLie) {
          {".local/share/Steam/config", "dysk\\gry/steamapps/common"},
          {{".local/share/Steam/config/libraryfolders.vdf", vdf}},
          "dysk\\gry/steamapps/common"},
-        {"a library that is gone", {".local/share/Steam/steamapps", ".wine/drive_c"},
-         {{".local/share/Steam/steamapps/libraryfolders.vdf", vdf}}, ".wine/drive_c"},
+        {"a library that is gone",
+         {".local/share/Steam/steamapps", ".wine/drive_c"},
+         {{".local/share/Steam/steamapps/libraryfolders.vdf", vdf}},
+         ".wine/drive_c"},
         {"a file in place of drive_c", {".wine"}, {{".wine/drive_c", ""}}, "."},
     };
     for (const Case& c : cases) {

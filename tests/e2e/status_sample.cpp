@@ -8,6 +8,16 @@
 //                               showing once it does
 //   status_sample question HEX  Windows: the question HEX ("Nie" its default) where the common
 //                               controls lack TaskDialogIndirect; exit code 10 for yes, 11 for no
+//   status_sample controls FILE (Windows) the form's client size, then one line per control:
+//                               its text, "radio" or "-", its bounds in the client area and the
+//                               extent of its text in the font it draws with; UTF-8 into FILE.
+//                               Measured inside the process, which alone can use the form's font.
+#ifdef _WIN32
+#include <windows.h>
+
+#include <fstream>
+#endif
+
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -43,6 +53,58 @@ class NoEvents final : public platform::FormEvents {
     void onActivated() override {}
 };
 
+#ifdef _WIN32
+std::string utf8(const std::wstring& text) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
+                        nullptr, nullptr);
+    return bytes;
+}
+
+BOOL CALLBACK listControl(HWND control, LPARAM parameter) {
+    auto& lines = *reinterpret_cast<std::string*>(parameter);
+    wchar_t text[256] = {};
+    GetWindowTextW(control, text, 256);
+    const std::wstring caption = text;
+    wchar_t kind[64] = {};
+    GetClassNameW(control, kind, 64);
+    const LONG_PTR style = GetWindowLongPtrW(control, GWL_STYLE);
+    const bool radio =
+        std::wstring(kind) == L"Button" && (style & BS_TYPEMASK) == BS_AUTORADIOBUTTON;
+    RECT box{};
+    GetWindowRect(control, &box);
+    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&box), 2);
+    SIZE extent{};
+    HDC context = GetDC(control);
+    const HGDIOBJ previous =
+        SelectObject(context, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    GetTextExtentPoint32W(context, caption.c_str(), static_cast<int>(caption.size()), &extent);
+    SelectObject(context, previous);
+    ReleaseDC(control, context);
+    lines += utf8(caption) + (radio ? "\tradio" : "\t-");
+    for (const LONG number :
+         {box.left, box.top, box.right - box.left, box.bottom - box.top, extent.cx, extent.cy}) {
+        lines += "\t" + std::to_string(number);
+    }
+    lines += "\n";
+    return TRUE;
+}
+
+int listControls(platform::Application& application, const char* file) {
+    NoEvents events;
+    auto form = application.createMainForm(window::kMainForm, events);
+    const HWND window = static_cast<HWND>(form->handle());
+    RECT client{};
+    GetClientRect(window, &client);
+    std::string lines = std::to_string(client.right) + "\t" + std::to_string(client.bottom) + "\n";
+    EnumChildWindows(window, listControl, reinterpret_cast<LPARAM>(&lines));
+    std::ofstream(file, std::ios::binary) << lines;
+    return 0;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -59,11 +121,19 @@ int main(int argc, char** argv) {
 #endif
     }
     if (std::strcmp(argv[1], "row") != 0 && std::strcmp(argv[1], "report") != 0 &&
-        std::strcmp(argv[1], "named") != 0 && std::strcmp(argv[1], "hold") != 0) {
+        std::strcmp(argv[1], "named") != 0 && std::strcmp(argv[1], "hold") != 0 &&
+        std::strcmp(argv[1], "controls") != 0) {
         return 2;
     }
     auto application =
         platform::createApplication(window::desktopWords(platform::systemFileSystem()));
+    if (std::strcmp(argv[1], "controls") == 0) {
+#ifdef _WIN32
+        return listControls(*application, argv[2]);
+#else
+        return 2;
+#endif
+    }
     if (std::strcmp(argv[1], "row") == 0) {
         NoEvents events;
         // Away from where the program's own form appears, so that both can be clicked.

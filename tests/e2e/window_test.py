@@ -294,6 +294,21 @@ class Sample:
         finally:
             self._stop(process)
 
+    def controls(self) -> tuple[tuple[int, int], list[tuple]]:
+        """Under Wine, the form this backend builds, measured from inside its process (only it
+        can use the form's font): the client size, and each control's text, whether it is a
+        radio button, its bounds in the client area and the extent of its text."""
+        with tempfile.TemporaryDirectory() as folder:
+            listing = Path(folder) / "controls.txt"
+            code = subprocess.run([*self.backend.launcher, str(self.path), "controls",
+                                   shown_path(self.backend, listing)], stdin=subprocess.DEVNULL,
+                                  capture_output=True, timeout=60).returncode
+            assert code == 0, f"status_sample controls: exit {code}"
+            rows = [line.split("\t") for line in listing.read_text(encoding="utf-8").splitlines()]
+        client = (int(rows[0][0]), int(rows[0][1]))
+        return client, [(text, kind == "radio", *map(int, numbers))
+                        for text, kind, *numbers in rows[1:]]
+
     def report(self, folder: Path, name: str, named: bool = False) -> Path:
         """The message box of folder's state, as a click on the row should show it: for the
         program's own folder, or for one named on the command line."""
@@ -425,6 +440,38 @@ def case_window(program: Program, host: Host, artifacts: Path) -> None:
 
     shot.unlink(missing_ok=True)
     x.poll("the window to be painted", painted, 10, interval=0.3)
+    x.request_close(program.main)
+    assert program.exit_code() == 0
+
+
+# Wine's button control draws a radio button's text this far in, at 96 dpi: its 13-pixel round
+# box and a gap of 4.
+RADIO_TEXT_LEFT = 17
+
+
+def case_captions(program: Program, host: Host, artifacts: Path) -> None:
+    """Every caption is drawn whole in whatever face the form's font resolved to: each control
+    of the form lies inside the client area, each label is as wide as its text, each radio button
+    has room for its box and its text; the program's window is the size of that form. (In the
+    prepared prefix the window case checks the designed size too.)"""
+    (client_width, client_height), controls = program.sample.controls()
+    window = x.geometry(program.main)
+    assert (window.width, window.height) == (client_width, client_height), \
+        f"the window is {window.width}x{window.height}, the form {client_width}x{client_height}"
+    assert len(controls) == len(program.layout.controls), f"controls {controls}"
+    form = program.layout.form
+    assert client_width >= form["clientWidth"] and client_height == form["clientHeight"], \
+        f"client area {client_width}x{client_height}"
+    for text, radio, left, top, width, height, text_width, text_height in controls:
+        assert 0 <= left and left + width <= client_width and 0 <= top and \
+            top + height <= client_height, \
+            f"{text!r} at {left},{top} {width}x{height}, outside {client_width}x{client_height}"
+        room = width - (RADIO_TEXT_LEFT if radio else 0)
+        assert text_width <= room, f"{text!r} is {text_width} px wide, its control has {room}"
+        assert text_height <= height, f"{text!r} is {text_height} px high in {height}"
+    shot = artifacts / f"captions-{program.backend.name}-{Path(os.environ['WINEPREFIX']).name}.png"
+    wait_painted(program.main, shot)
+    print(f"client area {client_width}x{client_height}; screenshot {shot}")
     x.request_close(program.main)
     assert program.exit_code() == 0
 
@@ -967,6 +1014,7 @@ CASES = {
     "collision": case_collision,
     "window": case_window,
     "icon": case_icon,
+    "captions": case_captions,
     "disabled_button": case_disabled_button,
     "swap": case_swap,
     "missing_marker": case_missing_marker,
@@ -1029,12 +1077,15 @@ def register_wine_fonts(backend: Backend, prefix: Path) -> None:
     subprocess.run(["wineserver", "-w"], timeout=120, check=False)
 
 
-def prepare_wine(backend: Backend) -> None:
-    """Boots the prefix once per test run; a booted prefix is left as it is."""
+def prepare_wine(backend: Backend, stock: bool) -> None:
+    """Boots the prefix once per test run; a booted prefix is left as it is. stock: as a
+    player's own prefix is, booted by wineboot and nothing else, without the fonts the prepared
+    prefix is given."""
     prefix = Path(os.environ["WINEPREFIX"])
     if (prefix / "system.reg").exists():
-        install_wine_fonts(prefix)
-        register_wine_fonts(backend, prefix)
+        if not stock:
+            install_wine_fonts(prefix)
+            register_wine_fonts(backend, prefix)
         return
     prefix.mkdir(parents=True, exist_ok=True)
     started = time.monotonic()
@@ -1043,8 +1094,9 @@ def prepare_wine(backend: Backend) -> None:
     subprocess.run(["wineserver", "-w"], timeout=120, check=False)
     if not (prefix / "system.reg").exists():
         raise AssertionError(f"wineboot did not set up {prefix}")
-    install_wine_fonts(prefix)
-    register_wine_fonts(backend, prefix)
+    if not stock:
+        install_wine_fonts(prefix)
+        register_wine_fonts(backend, prefix)
     print(f"booted {prefix} in {time.monotonic() - started:.0f} s")
 
 
@@ -1071,6 +1123,8 @@ def main() -> int:
     parser.add_argument("--sample-host", type=Path, required=True)
     parser.add_argument("--artifacts", type=Path, required=True)
     parser.add_argument("--wine-prefix", type=Path, help="used when WINEPREFIX is not set")
+    parser.add_argument("--stock-prefix", type=Path,
+                        help="a prefix booted by wineboot alone, used whatever WINEPREFIX says")
     parser.add_argument("--dialog-probe", type=Path,
                         help="dialog_probe.exe of the Windows tree, which reads a question's buttons")
     parser.add_argument("case", choices=[*CASES, "prepare"])
@@ -1079,12 +1133,14 @@ def main() -> int:
     DIALOG_PROBE = args.dialog_probe
     backend = BACKENDS[args.backend]
     try:
+        if backend.name == "wine" and args.stock_prefix:
+            os.environ["WINEPREFIX"] = str(args.stock_prefix)
         if backend.name == "wine":
             backend = wine_environment(backend, args.wine_prefix or args.artifacts / "wineprefix",
                                        args.program)
         check_environment(backend, args.program)
         if args.case == "prepare":
-            prepare_wine(backend)
+            prepare_wine(backend, stock=args.stock_prefix is not None)
             return 0
         args.artifacts.mkdir(parents=True, exist_ok=True)
         layout = Layout(args.layout_dump)

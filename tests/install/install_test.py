@@ -120,7 +120,8 @@ def case_files(installed: Installed, args) -> None:
     assert release is not None and not release.get("version", "@").startswith("@"), \
         "the metainfo names no release"
 
-    for name, source in (("README.md", SOURCE / "README.md"), ("LICENSE", SOURCE / "LICENSE")):
+    for name, source in (("README.md", SOURCE / "README.md"), ("LICENSE", SOURCE / "LICENSE"),
+                         ("CZYTAJ-LINUX.md", SOURCE / "app/linux/CZYTAJ-LINUX.md")):
         path = installed / f"{DOC}/{name}"
         assert path.is_file() and path.read_bytes() == source.read_bytes(), \
             f"{path} is not {source}"
