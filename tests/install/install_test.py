@@ -157,36 +157,60 @@ def case_zmien(installed: Installed, args) -> None:
         host.close()
 
 
-def fltk_home(folder: Path) -> dict[str, str]:
+def fltk_home(folder: Path, hosts: Path) -> dict[str, str]:
     """An environment whose HOME is folder, with FLTK told to use its own folder chooser: the one
     that can be typed into, where GTK's would be shown when GTK is installed. Nothing the window
-    toolkit reads or writes in the tester's own HOME either."""
+    toolkit reads or writes in the tester's own HOME either. Its Wine prefix's drive_c is hosts,
+    the folder that holds the host's, where the chooser then opens."""
     prefs = folder / ".fltk" / "fltk.org" / "fltk.prefs"
     prefs.parent.mkdir(parents=True)
     prefs.write_text("; FLTK preferences file format 1.0\n; vendor: fltk.org\n"
                      "; application: fltk\n\n[.]\n\n[./options]\n\nFNFCUsesGTK:0\n")
+    (folder / ".wine").mkdir()
+    (folder / ".wine" / "drive_c").symlink_to(hosts)
     return {**os.environ, "HOME": str(folder), "XDG_CONFIG_HOME": str(folder / ".config")}
+
+
+def remembered_file(home: Path) -> Path:
+    """Where the window keeps its folder, under the XDG_CONFIG_HOME that fltk_home sets."""
+    return home / ".config" / "zmieniacz" / "katalog"
 
 
 class Window:
     """The installed window on a copy of the sample host folder, through the window harness."""
 
-    def __init__(self, installed: Installed, args, case: str, arguments: tuple[str, ...]):
+    def __init__(self, installed: Installed, args, case: str, arguments: tuple[str, ...] | None,
+                 arrange=None):
+        """arguments: None to start nothing yet. arrange(home): prepares the home folder
+        before the start."""
         backend = harness.BACKENDS["linux"]
-        program = installed / "usr/bin/zmieniacz"
-        harness.check_environment(backend, program)
+        self.installed = installed
+        self.executable = installed / "usr/bin/zmieniacz"
+        harness.check_environment(backend, self.executable)
         args.artifacts.mkdir(parents=True, exist_ok=True)
+        self.args = args
         self.case = case
-        self.host = harness.Host(args.sample_host, program, backend, beside=False)
-        home = self.host.temp / "home"
-        # Started in the folder that holds the host's: the chooser opens there.
-        self.program = harness.Program(backend, self.host, harness.Layout(args.layout_dump),
-                                       args.artifacts, f"installed-{case}",
-                                       tuple(str(self.host.root) if a == "HOST" else a
-                                             for a in arguments),
-                                       cwd=self.host.temp, environment=fltk_home(home))
+        self.host = harness.Host(args.sample_host, self.executable, backend, beside=False)
+        self.home = self.host.temp / "home"
+        self.home.mkdir()
+        self.environment = fltk_home(self.home, self.host.temp)
+        if arrange is not None:
+            arrange(self.home)
+        self.program = self.start(arguments) if arguments is not None else None
+
+    def start(self, arguments: tuple[str, ...], name: str = "") -> harness.Program:
+        """The installed window, started in the folder that holds the host's."""
+        return harness.Program(harness.BACKENDS["linux"], self.host,
+                               harness.Layout(self.args.layout_dump), self.args.artifacts,
+                               f"installed-{self.case}{name}",
+                               tuple(str(self.host.root) if a == "HOST" else a
+                                     for a in arguments),
+                               cwd=self.host.temp, environment=self.environment)
 
     def close(self, failed: bool) -> None:
+        if self.program is None:
+            self.host.close()
+            return
         self.program.stop()
         if failed:
             output = self.program.log_path.read_text(errors="replace")
@@ -205,9 +229,35 @@ class Window:
         harness.wait_painted(chooser, self.program.artifacts / f"{self.case}.png")
         return chooser
 
+    def choose(self, folder: str) -> None:
+        """Chooses folder in the chooser: a name in the folder it shows, or a full path."""
+        chooser = self.chooser()
+        type_into_chooser(chooser, folder)
+        typed = self.program.artifacts / f"{self.case}-typed.png"
+        x.screenshot(chooser, str(typed))
+        # Return on another folder's name opens it in the chooser; on the folder shown, it is
+        # the choice.
+        x.key("Return")
+        opened = self.program.artifacts / f"{self.case}-opened.png"
 
-def with_window(installed: Installed, args, case: str, arguments: tuple[str, ...], body) -> None:
-    window = Window(installed, args, case, arguments)
+        def shows_folder():
+            x.screenshot(chooser, str(opened))
+            return not harness.same_pixels(opened, typed)
+        x.poll(f"the chooser to open {folder}", shows_folder, 10, interval=0.2)
+        x.key("Return")
+        x.poll("the chooser to close", lambda: chooser not in self.program.windows(), 10)
+
+    def cancel_chooser(self) -> None:
+        chooser = self.chooser()
+        box = x.geometry(chooser)
+        x.tool("xdotool", "mousemove", "--sync", "--window", str(chooser), str(box.width // 2),
+               str(box.height // 2))
+        x.key("Escape")
+
+
+def with_window(installed: Installed, args, case: str, arguments: tuple[str, ...] | None, body,
+                arrange=None) -> None:
+    window = Window(installed, args, case, arguments, arrange)
     failed = True
     try:
         body(window)
@@ -226,18 +276,137 @@ def window_class(window: int) -> tuple[str, str]:
 
 def case_window(installed: Installed, args) -> None:
     """The installed window told the host's folder as its argument switches it; its WM_CLASS is
-    the one the desktop entry names, so that the desktop ties the window to the entry."""
+    the one the desktop entry names, so that the desktop ties the window to the entry, and its
+    title is the program's name, which X11 taskbars show."""
     startup_class = installed.desktop_entry()["StartupWMClass"]
 
     def body(window: Window) -> None:
         main = window.program.main_window()
         assert window_class(main)[1] == startup_class, \
             f"WM_CLASS {window_class(main)}, the desktop entry's StartupWMClass={startup_class}"
+        assert x.title(main) == "Zmieniacz", f"title {x.title(main)!r}"
         harness.swap_and_dismiss(window.program, "zima")
         assert window.program.exit_code() == 0, "exit code after the swap"
         window.host.expect_sets({ACTIVE: "textures_jesien", "textures_zima": ACTIVE}, "zima")
 
     with_window(installed, args, "window", ("HOST",), body)
+
+
+def case_options(installed: Installed, args) -> None:
+    """--help, --pomoc, --version and --wersja print to standard output and end with 0 without
+    a window: with no X server to open one, they still work. An unknown option is wrong usage
+    (exit code 2, the error on standard error), never a folder's name."""
+    program = str(installed / "usr/bin/zmieniacz")
+    environment = {name: value for name, value in os.environ.items() if name != "DISPLAY"}
+
+    def run(*arguments: str) -> subprocess.CompletedProcess:
+        return subprocess.run([program, *arguments], env=environment, stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, timeout=30)
+
+    for option in ("--help", "--pomoc", "-h"):
+        shown = run(option)
+        assert shown.returncode == 0 and not shown.stderr, f"{option}: {shown}"
+        assert shown.stdout.startswith("Użycie: zmieniacz [KATALOG]\n"), shown.stdout
+        assert "--wybierz" in shown.stdout and "~/.config/zmieniacz/katalog" in shown.stdout
+    for option in ("--version", "--wersja"):
+        shown = run(option)
+        assert shown.returncode == 0 and not shown.stderr, f"{option}: {shown}"
+        assert re.fullmatch(r"zmieniacz \d+\.\d+(\.\d+)*\n", shown.stdout), shown.stdout
+    for arguments, unknown in ((("--katalog", "/tmp"), "--katalog"), (("-x",), "-x"),
+                               (("--wybierz", "--nieznana"), "--nieznana")):
+        wrong = run(*arguments)
+        assert wrong.returncode == 2 and not wrong.stdout, f"{arguments}: {wrong}"
+        assert wrong.stderr.startswith(f"Nieznana opcja {unknown}."), wrong.stderr
+        assert wrong.stderr.endswith("zmieniacz --pomoc\n"), wrong.stderr
+
+
+def case_remembered(installed: Installed, args) -> None:
+    """A run with the host's folder as its argument remembers it; a bare start after it opens
+    that folder at once, without the chooser, and switches it. --wybierz (the desktop entry's
+    action) asks again even so."""
+    def body(window: Window) -> None:
+        window.program.main_window()
+        x.request_close(window.program.main)
+        assert window.program.exit_code() == 0
+        file = remembered_file(window.home)
+        assert file.read_text(encoding="utf-8") == f"{window.host.root}\n", \
+            f"{file} holds {file.read_bytes()!r}"
+
+        window.program = window.start((), "-bare")
+        main = window.program.main_window()
+        assert x.title(main) == "Zmieniacz", f"title {x.title(main)!r}"
+        harness.swap_and_dismiss(window.program, "zima")
+        assert window.program.exit_code() == 0, "exit code after the swap"
+        window.host.expect_sets({ACTIVE: "textures_jesien", "textures_zima": ACTIVE}, "zima")
+
+        window.program = window.start(("--wybierz",), "-choose")
+        window.cancel_chooser()
+        assert window.program.exit_code() == 0, "exit code after cancelling the chooser"
+
+    with_window(installed, args, "remembered", ("HOST",), body)
+
+
+def case_chooser_again(installed: Installed, args) -> None:
+    """A chosen folder without a texture set is said to be one, and the chooser opens again, in
+    that folder; the folder chosen then is the one switched, and remembered. (Names are typed
+    relative to the folder shown: FLTK's chooser completes a typed path as it goes.)"""
+    def body(window: Window) -> None:
+        empty = window.host.temp / "pusty"
+        empty.mkdir()
+        # The way on from the folder without a set: a link to the host's folder, no set itself.
+        (empty / "host").symlink_to(window.host.root)
+        window.choose(empty.name)
+        box = window.program.dialog(harness.BACKENDS["linux"].title)
+        window.program.dismiss(box)
+        window.choose(window.host.root.name)
+        window.program.main_window()
+        harness.swap_and_dismiss(window.program, "lato")
+        assert window.program.exit_code() == 0, "exit code after the swap"
+        window.host.expect_sets({ACTIVE: "textures_jesien", "textures_lato": ACTIVE}, "lato")
+        assert remembered_file(window.home).read_text(encoding="utf-8") == \
+            f"{window.host.root}\n"
+
+    with_window(installed, args, "chooser-again", (), body)
+
+
+# A remembered file that cannot lead to a host's folder: the window asks, as if there were none.
+DAMAGED_MEMORIES = {
+    "empty": b"",
+    "garbage": bytes(range(256)) * 4,
+    "relative": b"host\n",
+    "not UTF-8": b"/tmp/\xff\xfe\n",
+    "two lines": b"/tmp\n/tmp\n",
+    "a folder gone": b"/tmp/zmieniacz-nie-ma-takiego-katalogu\n",
+    "a folder without a set": b"/tmp\n",
+    "a folder in its place": None,
+}
+
+
+def case_damaged_memory(installed: Installed, args) -> None:
+    """A remembered file that is empty, garbage, names a folder that is gone or holds no set, or
+    is a folder itself: the bare start shows the chooser, and cancelling it ends with 0. So does
+    a start without HOME, where nothing can be remembered."""
+    def body(window: Window) -> None:
+        file = remembered_file(window.home)
+        for name, content in DAMAGED_MEMORIES.items():
+            if file.is_dir():
+                file.rmdir()
+            file.parent.mkdir(parents=True, exist_ok=True)
+            if content is None:
+                file.unlink(missing_ok=True)
+                file.mkdir()
+            else:
+                file.write_bytes(content)
+            window.program = window.start((), f"-{name.replace(' ', '-')}")
+            window.cancel_chooser()
+            assert window.program.exit_code() == 0, f"{name}: exit code after cancelling"
+        del window.environment["HOME"]
+        del window.environment["XDG_CONFIG_HOME"]
+        window.program = window.start((), "-no-home")
+        window.cancel_chooser()
+        assert window.program.exit_code() == 0, "without HOME: exit code after cancelling"
+
+    with_window(installed, args, "damaged-memory", None, body)
 
 
 def type_into_chooser(chooser: int, text: str) -> None:
@@ -254,23 +423,11 @@ def type_into_chooser(chooser: int, text: str) -> None:
 
 def case_chooser(installed: Installed, args) -> None:
     """Started bare, the installed window finds no texture set in its own folder (/usr/bin) and
-    asks for the host's folder; the one chosen is the one it then switches."""
+    asks for the host's folder, the chooser opening in the Wine prefix's drive_c; the folder
+    chosen is the one it then switches."""
     def body(window: Window) -> None:
-        chooser = window.chooser()
-        type_into_chooser(chooser, window.host.root.name)
-        typed = window.program.artifacts / "chooser-typed.png"
-        x.screenshot(chooser, str(typed))
-        # Return on another folder's name opens it in the chooser; on the folder shown, it is
-        # the choice.
-        x.key("Return")
-        opened = window.program.artifacts / "chooser-opened.png"
-
-        def shows_host():
-            x.screenshot(chooser, str(opened))
-            return not harness.same_pixels(opened, typed)
-        x.poll("the chooser to open the host's folder", shows_host, 10, interval=0.2)
-        x.key("Return")
-        x.poll("the chooser to close", lambda: chooser not in window.program.windows(), 10)
+        # Typed as a name in the folder shown: the chooser opens in ~/.wine/drive_c.
+        window.choose(window.host.root.name)
         main = window.program.main_window()
         assert x.title(main) == harness.WINDOW_TITLE, f"title {x.title(main)!r}"
         harness.swap_and_dismiss(window.program, "lato")
@@ -285,11 +442,7 @@ def case_chooser_cancel(installed: Installed, args) -> None:
     renamed nothing."""
     def body(window: Window) -> None:
         before = window.host.tree()
-        chooser = window.chooser()
-        box = x.geometry(chooser)
-        x.tool("xdotool", "mousemove", "--sync", "--window", str(chooser), str(box.width // 2),
-               str(box.height // 2))
-        x.key("Escape")
+        window.cancel_chooser()
         assert window.program.exit_code() == 0, "exit code after cancelling the chooser"
         assert window.host.tree() == before, "cancelling the chooser changed the folder"
 
@@ -302,6 +455,10 @@ CASES = {
     "window": case_window,
     "chooser": case_chooser,
     "chooser_cancel": case_chooser_cancel,
+    "options": case_options,
+    "remembered": case_remembered,
+    "chooser_again": case_chooser_again,
+    "damaged_memory": case_damaged_memory,
 }
 
 
