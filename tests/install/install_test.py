@@ -133,14 +133,27 @@ def case_files(installed: Installed, args) -> None:
 
 
 def case_zmien(installed: Installed, args) -> None:
-    """The installed zmien, started elsewhere, reads and switches a folder named by --katalog."""
+    """The installed zmien, started elsewhere, reads and switches a folder named by --katalog;
+    run in the host's folder without --katalog, it works there; run in a folder without a set,
+    it says that neither its own folder nor that one holds a set, and how to name the host's."""
     program = installed / "usr/bin/zmien"
     host = harness.Host(args.sample_host, program, harness.BACKENDS["linux"], beside=False)
     try:
-        def zmien(*arguments: str) -> subprocess.CompletedProcess:
-            return subprocess.run([str(program), *arguments], cwd=host.elsewhere,
+        def zmien(*arguments: str, cwd: Path = host.elsewhere) -> subprocess.CompletedProcess:
+            return subprocess.run([str(program), *arguments], cwd=cwd,
                                   stdin=subprocess.DEVNULL, capture_output=True, text=True,
                                   timeout=30)
+
+        here = zmien("stan", cwd=host.root)
+        assert here.returncode == 0, f"zmien stan in the host's folder: {here}"
+        assert f"Katalog programu: {host.root}/\n" in here.stdout, here.stdout
+        for command in ("stan", "lato"):
+            lost = zmien(command)
+            assert lost.returncode == 1 and not lost.stdout, f"zmien {command} elsewhere: {lost}"
+            assert lost.stderr.startswith(
+                f"Ani katalog programu {program.parent}/, ani bieżący katalog {host.elsewhere}/ "
+                "nie zawiera zestawu tekstur"), lost.stderr
+            assert f"zmien {command} --katalog KATALOG" in lost.stderr, lost.stderr
 
         before = host.tree()
         state = zmien("--katalog", str(host.root), "stan")
@@ -153,6 +166,9 @@ def case_zmien(installed: Installed, args) -> None:
         host.expect_sets({ACTIVE: "textures_jesien", "textures_zima": ACTIVE}, "zima")
         assert "  textures: zima\n" in zmien("--katalog", str(host.root)).stdout
         assert not any(host.elsewhere.iterdir()), "files appeared in the current directory"
+        moved = zmien("jesien", cwd=host.root)
+        assert moved.returncode == 0, f"zmien jesien in the host's folder: {moved}"
+        host.expect_sets({}, "jesien")
     finally:
         host.close()
 
