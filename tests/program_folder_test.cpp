@@ -41,8 +41,7 @@ struct Started {
 // memory: null for the Windows program, which neither remembers nor asks.
 Started startWindow(const HostFolder& programHost, const std::vector<std::string>& arguments,
                     program_folder::FolderMemory* memory,
-                    std::vector<std::optional<std::string>> chosen = {},
-                    bool ignoreCase = false) {
+                    std::vector<std::optional<std::string>> chosen = {}, bool ignoreCase = false) {
     TestFileSystem files{programHost.programDirectory()};
     files.ignoreCase = ignoreCase;
     testing_ui::HeadlessApplication application;
