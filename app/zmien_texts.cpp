@@ -6,33 +6,17 @@
 namespace zmien {
 namespace {
 
-using Question = switching::Confirmation::Question;
-
 using texts::kActive;
 
-// What the user can do instead of the answer zmien does not give.
+// What the user can do instead of the answer zmien does not give: mend what the question is
+// about, or let the window ask it.
 std::string fixFor(const switching::Confirmation& confirmation) {
-    switch (confirmation.question) {
-        case Question::ActivateWithoutActiveSet:
-            break;
-        case Question::ActivateMismatchedSet:
-            if (confirmation.chosenMarker.kind == switching::MarkerReading::Kind::Unreadable) {
-                return texts::readFailureStep(*confirmation.chosenMarker.error, confirmation.marker,
-                                              confirmation.chosenKey);
-            }
-            return "Zapisz w ostatnim wierszu pliku " + confirmation.marker + " porę roku " +
-                   confirmation.chosenKey +
-                   ", jeśli to jej zestaw, albo zmień zestaw w oknie "
-                   "Zmieniacza, które o to zapyta";
-        case Question::ParkUnderUnknownSeason:
-            return "Popraw ostatni wiersz pliku " + confirmation.marker +
-                   " albo zmień zestaw w oknie Zmieniacza, które o to zapyta";
-        case Question::ParkUnderCollisionName:
-            return "Sprawdź zestawy w folderach " + kActive + " i " + confirmation.taken +
-                   ": ten, który nie jest zestawem swojej pory roku, popraw albo przenieś w inne "
-                   "miejsce, albo zmień zestaw w oknie Zmieniacza, które o to zapyta";
+    const std::string step = texts::questionStep(confirmation);
+    if (step.empty() ||
+        confirmation.chosenMarker.kind == switching::MarkerReading::Kind::Unreadable) {
+        return step;
     }
-    return {};
+    return step + ", albo zmień zestaw w oknie Zmieniacza, które o to zapyta";
 }
 
 }  // namespace

@@ -165,7 +165,9 @@ TEST_F(Swap, TakenParkingNameGetsTheFirstFreeNumber) {
     expectQuestion(
         "Folder textures_zima już istnieje, więc obecny zestaw tekstur zostałby "
         "odłożony do folderu textures_zima (3), którego żadna pora roku nie wybierze. "
-        "Czy mimo to kontynuować?",
+        "Czy mimo to kontynuować?\n\n„Nie” niczego nie zmienia. Sprawdź zestawy w folderach "
+        "textures i textures_zima: ten, który nie jest zestawem swojej pory roku, popraw albo "
+        "przenieś w inne miejsce.",
         false);
     expectNotice();
     EXPECT_EQ(host.tree(), (Tree{{"textures", kSpring},
@@ -189,7 +191,9 @@ TEST_F(Swap, ParkingNameTakenInAnotherCaseIsAskedAbout) {
     expectQuestion(
         "Folder textures_Zima już istnieje, więc obecny zestaw tekstur zostałby "
         "odłożony do folderu textures_zima (2), którego żadna pora roku nie wybierze. "
-        "Czy mimo to kontynuować?",
+        "Czy mimo to kontynuować?\n\n„Nie” niczego nie zmienia. Sprawdź zestawy w folderach "
+        "textures i textures_Zima: ten, który nie jest zestawem swojej pory roku, popraw albo "
+        "przenieś w inne miejsce.",
         false);
     expectNotice();
     EXPECT_EQ(host.tree(), (Tree{{"textures", kSpring},
@@ -515,7 +519,9 @@ class SwapUnderUnknownSeason : public Swap, public testing::WithParamInterface<U
                "”, której nie ma wśród pór roku Zmieniacza (wiosna, lato, jesien, zima). Obecny "
                "zestaw tekstur zostałby odłożony do folderu textures_" +
                shown +
-               ", którego Zmieniacz nie będzie mógł później wybrać. Czy mimo to kontynuować?";
+               ", którego Zmieniacz nie będzie mógł później wybrać. Czy mimo to kontynuować?\n\n"
+               "„Nie” niczego nie zmienia. Zapisz w ostatnim wierszu pliku "
+               "textures/!dontremove.txt porę roku tego zestawu (wiosna, lato, jesien, zima).";
     }
 };
 

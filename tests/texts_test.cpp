@@ -92,33 +92,40 @@ INSTANTIATE_TEST_SUITE_P(
                          "Plik textures_lato/!dontremove.txt podaje porę roku „zima”, a nie lato: "
                          "gdy ten zestaw będzie aktywny, następna zmiana odłoży go do folderu "
                          "textures_zima, a nie z powrotem do textures_lato, więc nic nie zostało "
-                         "zmienione. Zapisz w ostatnim wierszu pliku "
-                         "textures_lato/!dontremove.txt porę roku lato, jeśli to jej zestaw, albo "
-                         "zmień zestaw w oknie Zmieniacza, które o to zapyta",
+                         "zmienione. Jeśli to zestaw pory roku lato, zapisz w ostatnim wierszu "
+                         "pliku textures_lato/!dontremove.txt porę roku lato, albo zmień zestaw w "
+                         "oknie Zmieniacza, które o to zapyta",
                          "Plik textures_lato/!dontremove.txt podaje porę roku „zima”, a nie lato: "
                          "gdy ten zestaw będzie aktywny, następna zmiana odłoży go do folderu "
                          "textures_zima, a nie z powrotem do textures_lato. Czy mimo to zrobić "
-                         "aktywnym zestaw z folderu textures_lato?"},
+                         "aktywnym zestaw z folderu textures_lato?\n\n„Nie” niczego nie zmienia. "
+                         "Jeśli to zestaw pory roku lato, zapisz w ostatnim wierszu pliku "
+                         "textures_lato/!dontremove.txt porę roku lato."},
                     Case{"ChosenSetWithoutMarker",
                          asked(chosenSetReads(reading(MarkerReading::Kind::Missing))),
                          "W folderze textures_lato nie ma pliku !dontremove.txt: gdy ten zestaw "
                          "będzie aktywny, następna zmiana nie będzie mogła go odłożyć, więc nic "
-                         "nie zostało zmienione. Zapisz w ostatnim wierszu pliku "
-                         "textures_lato/!dontremove.txt porę roku lato, jeśli to jej zestaw, albo "
-                         "zmień zestaw w oknie Zmieniacza, które o to zapyta",
+                         "nie zostało zmienione. Jeśli to zestaw pory roku lato, utwórz w "
+                         "folderze textures_lato plik !dontremove.txt z jednym wierszem: lato, "
+                         "albo zmień zestaw w oknie Zmieniacza, które o to zapyta",
                          "W folderze textures_lato nie ma pliku !dontremove.txt: gdy ten zestaw "
                          "będzie aktywny, następna zmiana nie będzie mogła go odłożyć. Czy mimo "
-                         "to zrobić aktywnym zestaw z folderu textures_lato?"},
+                         "to zrobić aktywnym zestaw z folderu textures_lato?\n\n„Nie” niczego nie "
+                         "zmienia. Jeśli to zestaw pory roku lato, utwórz w folderze textures_lato "
+                         "plik !dontremove.txt z jednym wierszem: lato."},
                     Case{"ChosenSetWithUnusableMarker",
                          asked(chosenSetReads(reading(MarkerReading::Kind::Unusable, "a/b"))),
                          "Plik textures_lato/!dontremove.txt podaje nieprawidłową porę roku "
                          "„a/b”: gdy ten zestaw będzie aktywny, następna zmiana nie będzie mogła "
-                         "go odłożyć, więc nic nie zostało zmienione. Zapisz w ostatnim wierszu "
-                         "pliku textures_lato/!dontremove.txt porę roku lato, jeśli to jej "
-                         "zestaw, albo zmień zestaw w oknie Zmieniacza, które o to zapyta",
+                         "go odłożyć, więc nic nie zostało zmienione. Jeśli to zestaw pory roku "
+                         "lato, zapisz w ostatnim wierszu pliku textures_lato/!dontremove.txt "
+                         "porę roku lato, albo zmień zestaw w oknie Zmieniacza, które o to zapyta",
                          "Plik textures_lato/!dontremove.txt podaje nieprawidłową porę roku "
                          "„a/b”: gdy ten zestaw będzie aktywny, następna zmiana nie będzie mogła "
-                         "go odłożyć. Czy mimo to zrobić aktywnym zestaw z folderu textures_lato?"},
+                         "go odłożyć. Czy mimo to zrobić aktywnym zestaw z folderu "
+                         "textures_lato?\n\n„Nie” niczego nie zmienia. Jeśli to zestaw pory roku "
+                         "lato, zapisz w ostatnim wierszu pliku textures_lato/!dontremove.txt "
+                         "porę roku lato."},
                     Case{"ChosenSetWithUnreadableMarker",
                          asked(chosenSetReads(reading(MarkerReading::Kind::Unreadable))),
                          "Nie można odczytać pliku textures_lato/!dontremove.txt: Input/output "
@@ -128,7 +135,10 @@ INSTANTIATE_TEST_SUITE_P(
                          "nowo z jednym wierszem: lato",
                          "Nie można odczytać pliku textures_lato/!dontremove.txt: Input/output "
                          "error. Gdy ten zestaw będzie aktywny, następna zmiana nie będzie mogła "
-                         "go odłożyć. Czy mimo to zrobić aktywnym zestaw z folderu textures_lato?"},
+                         "go odłożyć. Czy mimo to zrobić aktywnym zestaw z folderu "
+                         "textures_lato?\n\n„Nie” niczego nie zmienia. Sprawdź dysk i spróbuj "
+                         "ponownie; jeśli pliku nadal nie da się odczytać, usuń go i utwórz na "
+                         "nowo z jednym wierszem: lato."},
                     Case{"ActiveMarkerOfNoSeason",
                          asked({.question = Question::ParkUnderUnknownSeason,
                                 .folder = "textures_snieg",
@@ -137,13 +147,17 @@ INSTANTIATE_TEST_SUITE_P(
                          "Plik textures/!dontremove.txt podaje porę roku „snieg”, której nie ma "
                          "wśród pór roku Zmieniacza (wiosna, lato, jesien, zima). Obecny zestaw "
                          "tekstur zostałby odłożony do folderu textures_snieg, którego Zmieniacz "
-                         "nie będzie mógł później wybrać, więc nic nie zostało zmienione. Popraw "
-                         "ostatni wiersz pliku textures/!dontremove.txt albo zmień zestaw w oknie "
+                         "nie będzie mógł później wybrać, więc nic nie zostało zmienione. Zapisz "
+                         "w ostatnim wierszu pliku textures/!dontremove.txt porę roku tego "
+                         "zestawu (wiosna, lato, jesien, zima), albo zmień zestaw w oknie "
                          "Zmieniacza, które o to zapyta",
                          "Plik textures/!dontremove.txt podaje porę roku „snieg”, której nie ma "
                          "wśród pór roku Zmieniacza (wiosna, lato, jesien, zima). Obecny zestaw "
                          "tekstur zostałby odłożony do folderu textures_snieg, którego Zmieniacz "
-                         "nie będzie mógł później wybrać. Czy mimo to kontynuować?"},
+                         "nie będzie mógł później wybrać. Czy mimo to kontynuować?\n\n„Nie” "
+                         "niczego nie zmienia. Zapisz w ostatnim wierszu pliku "
+                         "textures/!dontremove.txt porę roku tego zestawu (wiosna, lato, jesien, "
+                         "zima)."},
                     Case{"CollisionName",
                          asked({.question = Question::ParkUnderCollisionName,
                                 .folder = "textures_zima (2)",
@@ -156,7 +170,9 @@ INSTANTIATE_TEST_SUITE_P(
                          "Zmieniacza, które o to zapyta",
                          "Folder textures_zima już istnieje, więc obecny zestaw tekstur zostałby "
                          "odłożony do folderu textures_zima (2), którego żadna pora roku nie "
-                         "wybierze. Czy mimo to kontynuować?"},
+                         "wybierze. Czy mimo to kontynuować?\n\n„Nie” niczego nie zmienia. "
+                         "Sprawdź zestawy w folderach textures i textures_zima: ten, który nie "
+                         "jest zestawem swojej pory roku, popraw albo przenieś w inne miejsce."},
                     Case{"AnotherSwapRunning", refused({.kind = Refusal::Kind::AnotherSwapRunning}),
                          "W katalogu /gra/ trwa już inna zmiana zestawu tekstur. Poczekaj, aż się "
                          "skończy",

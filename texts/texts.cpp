@@ -495,6 +495,35 @@ std::string failure(const SwapFailure& failure, std::string_view retryAdvice) {
            ". Zmień ręcznie nazwę tego folderu na " + failure.activePath + advice;
 }
 
+std::string questionStep(const switching::Confirmation& confirmation) {
+    using Question = switching::Confirmation::Question;
+    switch (confirmation.question) {
+        case Question::ActivateWithoutActiveSet:
+            return {};
+        case Question::ActivateMismatchedSet: {
+            const MarkerReading& marker = confirmation.chosenMarker;
+            if (marker.kind == MarkerReading::Kind::Unreadable) {
+                return readFailureStep(*marker.error, confirmation.marker, confirmation.chosenKey);
+            }
+            if (marker.kind == MarkerReading::Kind::Missing) {
+                return "Jeśli to zestaw pory roku " + confirmation.chosenKey +
+                       ", utwórz w folderze " + confirmation.folder + " plik " + kMarker +
+                       " z jednym wierszem: " + confirmation.chosenKey;
+            }
+            return "Jeśli to zestaw pory roku " + confirmation.chosenKey +
+                   ", zapisz w ostatnim wierszu pliku " + confirmation.marker + " porę roku " +
+                   confirmation.chosenKey;
+        }
+        case Question::ParkUnderUnknownSeason:
+            return writeSeason(confirmation.marker, {});
+        case Question::ParkUnderCollisionName:
+            return "Sprawdź zestawy w folderach " + kActive + " i " + confirmation.taken +
+                   ": ten, który nie jest zestawem swojej pory roku, popraw albo przenieś w inne "
+                   "miejsce";
+    }
+    return {};
+}
+
 std::string concern(const switching::Confirmation& confirmation) {
     using Question = switching::Confirmation::Question;
     switch (confirmation.question) {

@@ -89,4 +89,8 @@ std::string failure(const switching::SwapFailure& failure, std::string_view retr
 // What a question is about, as a statement (the window asks it, zmien refuses with it).
 std::string concern(const switching::Confirmation& confirmation);
 
+// What to mend so that the question does not come again: the marker's line, or the folders to
+// look at; empty where answering it is the way back (no active set).
+std::string questionStep(const switching::Confirmation& confirmation);
+
 }  // namespace texts

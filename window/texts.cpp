@@ -189,21 +189,28 @@ std::string swapMessage(const switching::SwapResult& result) {
     return texts::refusal(refusal);
 }
 
-std::string questionText(const switching::Confirmation& confirmation) {
+namespace {
+
+std::string question(const switching::Confirmation& confirmation) {
     using Question = switching::Confirmation::Question;
-    const std::string concern = texts::concern(confirmation);
     switch (confirmation.question) {
         case Question::ActivateWithoutActiveSet:
-            return concern + ". Czy zrobić aktywnym wybrany zestaw z folderu " +
-                   confirmation.folder + "?";
+            return "Czy zrobić aktywnym wybrany zestaw z folderu " + confirmation.folder + "?";
         case Question::ActivateMismatchedSet:
-            return concern + ". Czy mimo to zrobić aktywnym zestaw z folderu " +
-                   confirmation.folder + "?";
+            return "Czy mimo to zrobić aktywnym zestaw z folderu " + confirmation.folder + "?";
         case Question::ParkUnderUnknownSeason:
         case Question::ParkUnderCollisionName:
-            return concern + ". Czy mimo to kontynuować?";
+            return "Czy mimo to kontynuować?";
     }
-    return concern;
+    return {};
+}
+
+}  // namespace
+
+std::string questionText(const switching::Confirmation& confirmation) {
+    const std::string asked = texts::concern(confirmation) + ". " + question(confirmation);
+    const std::string step = texts::questionStep(confirmation);
+    return step.empty() ? asked : asked + "\n\n„Nie” niczego nie zmienia. " + texts::sentence(step);
 }
 
 }  // namespace window

@@ -34,7 +34,7 @@ std::string ioErrorMessage(int code);
 // The failure report's text for a swap that was refused or failed.
 std::string swapMessage(const switching::SwapResult& result);
 
-// The whole question, ending with what "Tak" does.
+// The whole question, "Tak" saying what it does, and, below it, what to mend after a "Nie".
 std::string questionText(const switching::Confirmation& confirmation);
 
 // Whether the folder holds no texture set at all: the program was put somewhere else than the

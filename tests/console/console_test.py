@@ -355,23 +355,26 @@ CASES = [
          stderr=["Plik textures{sep}!dontremove.txt podaje porę roku „stara”, której nie ma wśród "
                  "pór roku Zmieniacza (wiosna, lato, jesien, zima). Obecny zestaw tekstur "
                  "zostałby odłożony do folderu textures_stara, którego Zmieniacz nie będzie mógł "
-                 "później wybrać, więc nic nie zostało zmienione. Popraw ostatni wiersz pliku "
-                 "textures{sep}!dontremove.txt albo zmień zestaw w oknie Zmieniacza, które o to "
-                 "zapyta.\n"],
+                 "później wybrać, więc nic nie zostało zmienione. Zapisz w ostatnim wierszu pliku "
+                 "textures{sep}!dontremove.txt porę roku tego zestawu (wiosna, lato, jesien, "
+                 "zima), albo zmień zestaw w oknie Zmieniacza, które o to zapyta.\n"],
          arrange=lambda host: host.write_marker(ACTIVE, "stara")),
     # A set whose marker names another season is not made active: the next switch would park it
     # under the other season's name.
     Case("refused_chosen_set_of_another_season", ["lato"], 1,
          stderr=["Plik textures_lato{sep}!dontremove.txt podaje porę roku „zima”, a nie lato: gdy "
                  "ten zestaw będzie aktywny, następna zmiana odłoży go do folderu textures_zima, a "
-                 "nie z powrotem do textures_lato, więc nic nie zostało zmienione. Zapisz w "
-                 "ostatnim wierszu pliku textures_lato{sep}!dontremove.txt porę roku lato, jeśli "
-                 "to jej zestaw, albo zmień zestaw w oknie Zmieniacza, które o to zapyta.\n"],
+                 "nie z powrotem do textures_lato, więc nic nie zostało zmienione. Jeśli to zestaw "
+                 "pory roku lato, zapisz w ostatnim wierszu pliku "
+                 "textures_lato{sep}!dontremove.txt porę roku lato, albo zmień zestaw w oknie "
+                 "Zmieniacza, które o to zapyta.\n"],
          arrange=lambda host: host.write_marker("textures_lato", "zima")),
     Case("refused_chosen_set_without_marker", ["lato"], 1,
          stderr=["W folderze textures_lato nie ma pliku !dontremove.txt: gdy ten zestaw będzie "
                  "aktywny, następna zmiana nie będzie mogła go odłożyć, więc nic nie zostało "
-                 "zmienione."],
+                 "zmienione. Jeśli to zestaw pory roku lato, utwórz w folderze textures_lato plik "
+                 "!dontremove.txt z jednym wierszem: lato, albo zmień zestaw w oknie Zmieniacza, "
+                 "które o to zapyta.\n"],
          arrange=lambda host: (host.root / "textures_lato" / MARKER).unlink()),
     Case("refused_chosen_set_without_marker_and_active_set", ["lato"], 1,
          stderr=["W folderze textures_lato nie ma pliku !dontremove.txt"],
