@@ -60,6 +60,11 @@ std::string switchedText(const switching::SwapResult& result, std::string_view k
     return text + "Aktywna pora roku: " + season + ".\n";
 }
 
+std::string librarySearchFailedText() {
+    return texts::sentence(texts::fileError(
+        switching::FileError(switching::FileOperation::NarrowLibrarySearch, {}, {}, {})));
+}
+
 std::string noSetFolderText(const std::string& own, const std::string& current,
                             std::string_view command) {
     const std::string sets = " zestawu tekstur (folderu " + kActive + " ani " +

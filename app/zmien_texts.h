@@ -10,6 +10,12 @@
 
 namespace zmien {
 
+// What a console opened for zmien alone says before it closes, so that the output can be read.
+inline constexpr std::string_view kPressEnter = "Naciśnij Enter, aby zamknąć okno.";
+
+// Why zmien did nothing when the system's libraries could not be kept to System32, as a sentence.
+std::string librarySearchFailedText();
+
 // The state listing, every line ending with "\n".
 std::string stateText(const std::string& directory, const switching::FolderState& state);
 
