@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""The players' readme, app/windows/CZYTAJ.txt, quotes only messages the programs can show.
+"""The players' readmes, app/windows/CZYTAJ.txt and the Linux players' guide
+app/linux/CZYTAJ-LINUX.md, quote only messages the programs can show.
 
-The readme's convention: a message the window or zmien shows is quoted on lines of its own, each
+The readmes' convention: a message the window or zmien shows is quoted on lines of its own, each
 starting with four spaces and "> "; consecutive such lines are one message. What changes from
 case to case (a folder's path, a name, a number, the system's own words) is written as "…".
 
@@ -235,16 +236,14 @@ def unknown_parts(quote: str, segments: list[str]) -> list[str]:
     return unknown
 
 
+READMES = ["app/windows/CZYTAJ.txt", "app/linux/CZYTAJ-LINUX.md"]
+
+
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--source", type=Path, default=Path(__file__).resolve().parents[1])
     args = parser.parse_args()
     segments = program_segments(args.source)
-    readme = (args.source / "app/windows/CZYTAJ.txt").read_text(encoding="utf-8")
-    found = quotes(readme)
-    if not found:
-        print(f"FAIL: CZYTAJ.txt quotes no message (lines starting with {QUOTE_PREFIX!r})")
-        return 1
     # The check itself: a message that none of the programs has must be found out.
     for made_up in ("Nie udało się zmienić koloru folderu …", "Teraz: przedwiośnie",
                     "Teraz: zima jest"):
@@ -252,12 +251,21 @@ def main() -> int:
             print(f"FAIL: the check takes {made_up!r} for a message of the programs")
             return 1
     failures = 0
-    for line, quote in found:
-        unknown = unknown_parts(quote, segments)
-        if unknown:
+    for path in READMES:
+        name = Path(path).name
+        found = quotes((args.source / path).read_text(encoding="utf-8"))
+        if not found:
+            print(f"FAIL: {name} quotes no message (lines starting with {QUOTE_PREFIX!r})")
             failures += 1
-            print(f"FAIL CZYTAJ.txt:{line}: {quote!r}\n  no program shows {unknown!r}")
-    print(f"{len(found) - failures} of {len(found)} quoted messages are the programs' own")
+            continue
+        wrong = 0
+        for line, quote in found:
+            unknown = unknown_parts(quote, segments)
+            if unknown:
+                wrong += 1
+                print(f"FAIL {name}:{line}: {quote!r}\n  no program shows {unknown!r}")
+        print(f"{name}: {len(found) - wrong} of {len(found)} quoted messages are the programs' own")
+        failures += wrong
     return 1 if failures else 0
 
 
