@@ -54,15 +54,6 @@ class NoEvents final : public platform::FormEvents {
 };
 
 #ifdef _WIN32
-std::string utf8(const std::wstring& text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
-                        nullptr, nullptr);
-    return bytes;
-}
-
 BOOL CALLBACK listControl(HWND control, LPARAM parameter) {
     auto& lines = *reinterpret_cast<std::string*>(parameter);
     wchar_t text[256] = {};
@@ -83,7 +74,8 @@ BOOL CALLBACK listControl(HWND control, LPARAM parameter) {
     GetTextExtentPoint32W(context, caption.c_str(), static_cast<int>(caption.size()), &extent);
     SelectObject(context, previous);
     ReleaseDC(control, context);
-    lines += utf8(caption) + (radio ? "\tradio" : "\t-");
+    // UTF-16 to UTF-8 as the platform turns its names into text.
+    lines += platform::systemFileSystem().toUtf8(caption) + (radio ? "\tradio" : "\t-");
     for (const LONG number :
          {box.left, box.top, box.right - box.left, box.bottom - box.top, extent.cx, extent.cy}) {
         lines += "\t" + std::to_string(number);
