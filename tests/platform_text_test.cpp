@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <exception>
+#include <functional>
+#include <stdexcept>
+#include <system_error>
+
 #include "platform/files.h"
 #include "platform/ui.h"
 #include "texts/texts.h"
@@ -20,6 +26,41 @@ TEST(Sentence, EndsWithOneFullStopOrItsOwnPunctuation) {
     };
     for (const auto& [message, shown] : cases) {
         EXPECT_EQ(texts::sentence(message), shown) << message;
+    }
+}
+
+// What a front end's last handler says of whatever reached it: a failed call in its operation's
+// words with its path and step, the window's own refusal (thrown with its words) as it is, and
+// anything else as an unknown failure.
+TEST(FailureReport, WordsWhatReachesTheLastHandler) {
+    using switching::FileError;
+    using switching::FileOperation;
+    const std::error_code denied(EACCES, std::generic_category());
+    const std::pair<std::function<void()>, const char*> cases[] = {
+        {[&] { throw FileError(FileOperation::ListFolder, "/gra/", denied, "Permission denied"); },
+         "Nie można odczytać zawartości katalogu /gra/: Permission denied."},
+        {[] {
+             throw FileError(FileOperation::ResolveFolder, "/brak",
+                             std::error_code(ENOENT, std::generic_category()), "No such file");
+         },
+         "Nie ma katalogu /brak. Podaj katalog symulatora: ten, w którym leży folder textures."},
+        {[] {
+             throw FileError(FileOperation::CreateWindowFont, {},
+                             std::error_code(8, switching::win32Category()), {});
+         },
+         "Nie udało się utworzyć czcionki okna: błąd systemu 8."},
+        {[] { throw std::runtime_error("Nie ma folderu textures_lato z wybraną porą roku"); },
+         "Nie ma folderu textures_lato z wybraną porą roku."},
+        {[] { throw 42; }, "Nieznany błąd."},
+    };
+    for (const auto& [raise, report] : cases) {
+        std::exception_ptr failure;
+        try {
+            raise();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        EXPECT_EQ(texts::failureReport(failure, platform::systemFileSystem()), report);
     }
 }
 
