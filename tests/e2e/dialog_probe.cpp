@@ -1,7 +1,9 @@
-// dialog_probe CAPTION FILE: finds a visible dialog window captioned CAPTION and writes to FILE
-// (UTF-8) one line per button in it: its text, then "default" or "-" (the push button Enter
-// presses), then "focus" or "-". Exit code 0 when it found the dialog, 3 when not. The window
-// tests run it under Wine: the buttons are drawn inside one X window and have no X names.
+// dialog_probe CAPTION FILE [TEXTS]: finds a visible dialog window captioned CAPTION and writes
+// to FILE (UTF-8) one line per button in it: its text, then "default" or "-" (the push button
+// Enter presses), then "focus" or "-"; to TEXTS, when given, the texts of its static controls
+// (a message box's message), each ended by a NUL, since a message holds line ends. Exit code 0
+// when it found the dialog, 3 when not. The window tests run it under Wine: the controls are
+// drawn inside one X window and have no X names.
 #include <windows.h>
 
 #include <cwchar>
@@ -15,8 +17,9 @@ struct Search {
 };
 
 std::wstring textOf(HWND window) {
-    wchar_t text[256] = {};
-    GetWindowTextW(window, text, 256);
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
     return text;
 }
 
@@ -39,10 +42,15 @@ BOOL CALLBACK findDialog(HWND window, LPARAM parameter) {
 struct Buttons {
     HWND focus;
     std::wstring lines;
+    std::wstring texts;
 };
 
 BOOL CALLBACK listButton(HWND window, LPARAM parameter) {
     auto& buttons = *reinterpret_cast<Buttons*>(parameter);
+    if (classOf(window) == L"Static" && IsWindowVisible(window) && !textOf(window).empty()) {
+        buttons.texts += textOf(window);
+        buttons.texts += L'\0';
+    }
     if (classOf(window) == L"Button" && IsWindowVisible(window)) {
         const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
         buttons.lines += textOf(window);
@@ -50,6 +58,23 @@ BOOL CALLBACK listButton(HWND window, LPARAM parameter) {
         buttons.lines += window == buttons.focus ? L"\tfocus\n" : L"\t-\n";
     }
     return TRUE;
+}
+
+bool writeUtf8(const wchar_t* path, const std::wstring& text) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size,
+                        nullptr, nullptr);
+    const HANDLE file =
+        CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    DWORD written = 0;
+    WriteFile(file, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
+    CloseHandle(file);
+    return true;
 }
 
 }  // namespace
@@ -66,21 +91,10 @@ int wmain(int argc, wchar_t** argv) {
     GUITHREADINFO thread{};
     thread.cbSize = sizeof thread;
     GetGUIThreadInfo(GetWindowThreadProcessId(search.found, nullptr), &thread);
-    Buttons buttons{thread.hwndFocus, {}};
+    Buttons buttons{thread.hwndFocus, {}, {}};
     EnumChildWindows(search.found, listButton, reinterpret_cast<LPARAM>(&buttons));
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, buttons.lines.data(),
-                            static_cast<int>(buttons.lines.size()), nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, buttons.lines.data(), static_cast<int>(buttons.lines.size()),
-                        utf8.data(), size, nullptr, nullptr);
-    const HANDLE file = CreateFileW(argv[2], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    if (!writeUtf8(argv[2], buttons.lines) || (argc > 3 && !writeUtf8(argv[3], buttons.texts))) {
         return 2;
     }
-    DWORD written = 0;
-    WriteFile(file, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
-    CloseHandle(file);
     return 0;
 }

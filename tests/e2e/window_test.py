@@ -202,21 +202,28 @@ class Program:
         the focus). None on Linux: FLTK's buttons are no windows of their own."""
         if self.backend.name != "wine":
             return None
+        return self.probe_dialog(caption)[0]
+
+    def probe_dialog(self, caption: str) -> tuple[list[tuple[str, bool]], list[str]]:
+        """Under Wine, what dialog_probe.exe reads from the dialog captioned caption: its buttons
+        as question_buttons gives them, and the texts of its static controls (a message box's
+        message)."""
         if DIALOG_PROBE is None or not DIALOG_PROBE.is_file():
             raise AssertionError(f"dialog_probe.exe is not built ({DIALOG_PROBE})")
         with tempfile.TemporaryDirectory() as folder:
-            listing = Path(folder) / "buttons.txt"
-            shown = "Z:" + str(listing).replace("/", "\\")
-            code = subprocess.run([*self.backend.launcher, str(DIALOG_PROBE), caption, shown],
+            listing, texts = Path(folder) / "buttons.txt", Path(folder) / "texts.txt"
+            shown = ["Z:" + str(path).replace("/", "\\") for path in (listing, texts)]
+            code = subprocess.run([*self.backend.launcher, str(DIALOG_PROBE), caption, *shown],
                                   stdin=subprocess.DEVNULL, capture_output=True,
                                   timeout=60).returncode
             assert code == 0, f"dialog_probe found no dialog captioned {caption!r} (exit {code})"
             rows = [line.split("\t") for line in
                     listing.read_text(encoding="utf-8").splitlines()]
+            statics = texts.read_text(encoding="utf-8").split("\0")[:-1]
         for text, default, focus in rows:
             assert (default == "default") == (focus == "focus"), \
                 f"button {text!r}: the default push button and the focus differ: {rows}"
-        return [(text, default == "default") for text, default, _ in rows]
+        return [(text, default == "default") for text, default, _ in rows], statics
 
     def expect_polish_question(self, question: int, yes_is_default: bool) -> None:
         buttons = self.question_buttons(x.title(question))
@@ -957,6 +964,42 @@ def case_question_without_task_dialog(program: Program, host: Host, artifacts: P
     assert code == 11, f"Return on the question answered {code}, not 11 (no)"
 
 
+# Windows: an option's message box (a GUI program has no console) by what its text starts with,
+# and the exit code once it is closed.
+OPTION_BOXES = {
+    "--pomoc": ("Użycie: Zmieniacz.exe [KATALOG]\n", 0),
+    "--help": ("Użycie: Zmieniacz.exe [KATALOG]\n", 0),
+    "--wersja": ("Zmieniacz.exe ", 0),
+    "--nieznana": ("Nieznana opcja --nieznana. ", 2),
+}
+
+
+def case_options(program: Program, host: Host, artifacts: Path) -> None:
+    """Windows: --pomoc and --help show the help, --wersja the version, in a message box with OK
+    alone and no form, and the program ends with 0 once it is closed; an unknown option shows
+    an error box naming it and ends with 2. The help leaves out the Linux window's --wybierz."""
+    started = program
+    for option, (start, exit_code) in OPTION_BOXES.items():
+        if started is None:
+            started = Program(program.backend, host, program.layout, artifacts,
+                              f"options{option}", (option,))
+            started.main_window()
+        try:
+            # The one window it shows is a dialog (dialog_probe finds only those), not the form.
+            buttons, texts = started.probe_dialog(program.backend.title)
+            assert buttons == [("OK", True)], f"{option}: the box's buttons are {buttons}"
+            assert len(texts) == 1 and texts[0].startswith(start), f"{option}: {texts}"
+            if option == "--pomoc":
+                assert "--wybierz" not in texts[0] and "--wersja" in texts[0], texts[0]
+            started.dismiss(started.main)
+            assert started.exit_code() == exit_code, \
+                f"{option}: exit code {started.process.returncode}, not {exit_code}"
+        finally:
+            started.stop()
+        started = None
+    assert host.sets() == host.initial_sets, "an option renamed a set"
+
+
 def arrange_windows_markers(host: Host) -> None:
     """Markers as players write them on Windows: a byte-order mark, CR LF, the season in another
     letter case, a blank last line; the winter set parked in textures_Zima."""
@@ -999,6 +1042,7 @@ ARRANGE = {
 # The program's command line, from the arranged host.
 ARGUMENTS = {
     "named_folder": lambda backend, host: (shown_path(backend, host.root),),
+    "options": lambda backend, host: (next(iter(OPTION_BOXES)),),
 }
 
 CASES = {
@@ -1026,6 +1070,7 @@ CASES = {
     "unknown_value": case_unknown_value,
     "buttons": case_buttons,
     "question_without_task_dialog": case_question_without_task_dialog,
+    "options": case_options,
 }
 
 
