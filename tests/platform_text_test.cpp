@@ -38,7 +38,8 @@ TEST(FailureReport, WordsWhatReachesTheLastHandler) {
     const std::error_code denied(EACCES, std::generic_category());
     const std::pair<std::function<void()>, const char*> cases[] = {
         {[&] { throw FileError(FileOperation::ListFolder, "/gra/", denied, "Permission denied"); },
-         "Nie można odczytać zawartości katalogu /gra/: Permission denied."},
+         "Nie można odczytać zawartości katalogu /gra/: Permission denied. Sprawdź, czy masz "
+         "dostęp do tego katalogu, i spróbuj ponownie."},
         {[] {
              throw FileError(FileOperation::ResolveFolder, "/brak",
                              std::error_code(ENOENT, std::generic_category()), "No such file");
@@ -48,7 +49,8 @@ TEST(FailureReport, WordsWhatReachesTheLastHandler) {
              throw FileError(FileOperation::CreateWindowFont, {},
                              std::error_code(8, switching::win32Category()), {});
          },
-         "Nie udało się utworzyć czcionki okna: błąd systemu 8."},
+         "Nie udało się utworzyć czcionki okna: błąd systemu 8. Uruchom program ponownie; jeśli to "
+         "się powtórzy, napisz o tym na forum symulatora, podając ten komunikat."},
         {[] { throw std::runtime_error("Nie ma folderu textures_lato z wybraną porą roku"); },
          "Nie ma folderu textures_lato z wybraną porą roku."},
         {[] { throw 42; }, "Nieznany błąd."},

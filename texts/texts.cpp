@@ -17,6 +17,14 @@ const std::string kMarker(switching::kMarkerFile);
 
 const std::string kNotMoved = "folder nie został przeniesiony";
 
+// What to do after a failure of the system's own.
+const std::string kStartAgain =
+    "Uruchom program ponownie; jeśli to się powtórzy, napisz o tym na forum symulatora, podając "
+    "ten komunikat";
+
+// What to do about a folder that cannot be locked or listed.
+const std::string kCheckAccess = "Sprawdź, czy masz dostęp do tego katalogu, i spróbuj ponownie";
+
 // What to do about a folder given to a program that is not there or no folder.
 const std::string kNameTheHostFolder =
     "Podaj katalog symulatora: ten, w którym leży folder " + std::string(switching::kActiveFolder);
@@ -242,6 +250,10 @@ std::string fileError(const switching::FileError& error, std::string_view name) 
     const std::error_code code = error.code();
     const std::string words = systemWords(code, error.systemText());
     const std::string because = words.empty() ? std::string() : ": " + words;
+    // The system's own failures leave the player nothing to mend but another start.
+    const auto systemFailed = [&because](const std::string& what) {
+        return what + because + ". " + kStartAgain;
+    };
     switch (error.operation()) {
         case FileOperation::ReadMarker:
             if (code == switching::FileCondition::NotARegularFile) {
@@ -250,13 +262,14 @@ std::string fileError(const switching::FileError& error, std::string_view name) 
             return "Nie można odczytać pliku " + item + because;
         case FileOperation::LockFolder:
             return "Nie można zablokować katalogu " + item +
-                   " na czas zmiany (potrzebne, by dwie zmiany nie biegły naraz)" + because;
+                   " na czas zmiany (potrzebne, by dwie zmiany nie biegły naraz)" + because + ". " +
+                   kCheckAccess;
         case FileOperation::ListFolder:
-            return "Nie można odczytać zawartości katalogu " + item + because;
+            return "Nie można odczytać zawartości katalogu " + item + because + ". " + kCheckAccess;
         case FileOperation::Rename:
             return "Nie można zmienić nazwy " + item + because;
         case FileOperation::LocateExecutable:
-            return "Nie można ustalić, gdzie leży program" + because;
+            return systemFailed("Nie można ustalić, gdzie leży program");
         case FileOperation::ResolveFolder:
             if (code == switching::FileCondition::NotAFolder) {
                 return item + " nie jest katalogiem. " + kNameTheHostFolder;
@@ -264,28 +277,28 @@ std::string fileError(const switching::FileError& error, std::string_view name) 
             if (switching::isNotFound(code)) {
                 return "Nie ma katalogu " + item + ". " + kNameTheHostFolder;
             }
-            return "Nie można otworzyć katalogu " + item + because;
+            return "Nie można otworzyć katalogu " + item + because + ". " + kCheckAccess;
         case FileOperation::NarrowLibrarySearch:
-            return "Nie udało się zawęzić wyszukiwania bibliotek systemu" + because;
+            return systemFailed("Nie udało się zawęzić wyszukiwania bibliotek systemu");
         case FileOperation::PrepareControls:
-            return "Nie udało się przygotować kontrolek systemu" + because;
+            return systemFailed("Nie udało się przygotować kontrolek systemu");
         case FileOperation::RegisterWindowClass:
-            return "Nie udało się zarejestrować klasy okna" + because;
+            return systemFailed("Nie udało się zarejestrować klasy okna");
         case FileOperation::ReadScreen:
-            return "Nie udało się odczytać ekranu" + because;
+            return systemFailed("Nie udało się odczytać ekranu");
         case FileOperation::CreateWindowFont:
-            return "Nie udało się utworzyć czcionki okna" + because;
+            return systemFailed("Nie udało się utworzyć czcionki okna");
         case FileOperation::MeasureText:
-            return "Nie udało się zmierzyć tekstu" + because;
+            return systemFailed("Nie udało się zmierzyć tekstu");
         case FileOperation::CreateMainWindow:
-            return "Nie udało się utworzyć okna" + because;
+            return systemFailed("Nie udało się utworzyć okna");
         case FileOperation::CreateControl:
-            return "Nie udało się utworzyć kontrolki " + item + because;
+            return systemFailed("Nie udało się utworzyć kontrolki " + item);
         case FileOperation::ChooseFolder:
             return "Nie można pokazać okna wyboru katalogu" + because +
                    ". Podaj katalog symulatora jako argument programu";
         case FileOperation::StartThread:
-            return "Nie udało się uruchomić wątku okna" + because;
+            return systemFailed("Nie udało się uruchomić wątku okna");
     }
     return words;
 }
@@ -422,8 +435,7 @@ std::string refusal(const Refusal& refusal, std::string_view markerFailure) {
                    ", więc niczego nie zmieniono. Zamknij go (albo poczekaj, aż skończy) i "
                    "spróbuj ponownie";
         case Refusal::Kind::LockFailed:
-            return fileError(*refusal.error, refusal.directory) +
-                   ". Sprawdź, czy masz dostęp do tego katalogu, i spróbuj ponownie";
+            return fileError(*refusal.error, refusal.directory);
         case Refusal::Kind::PathTooLong: {
             std::string message =
                 "Ścieżka katalogu programu " + refusal.directory + " jest za długa (" +
