@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -397,6 +398,102 @@ void markerBytesAndUtf8() {
 
 }  // namespace
 
+// The shell's file operation as this program imports it, replaced in its import table by one that
+// records what the file layer asks for and then does it: Wine's shell shows no window for a
+// rename whatever the flags, so only the flags themselves can tell.
+using ShellOperation = int(WINAPI*)(LPSHFILEOPSTRUCTW);
+ShellOperation realShellOperation = nullptr;
+struct ShellCall {
+    HWND owner;
+    FILEOP_FLAGS flags;
+};
+std::vector<ShellCall> shellCalls;
+
+int WINAPI recordingShellOperation(LPSHFILEOPSTRUCTW operation) {
+    shellCalls.push_back({operation->hwnd, operation->fFlags});
+    return realShellOperation(operation);
+}
+
+bool interceptShellOperation() {
+    auto* const base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto* library = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+         library->Name != 0; ++library) {
+        if (lstrcmpiA(reinterpret_cast<const char*>(base + library->Name), "shell32.dll") != 0 ||
+            library->OriginalFirstThunk == 0) {
+            continue;
+        }
+        auto* name = reinterpret_cast<IMAGE_THUNK_DATA*>(base + library->OriginalFirstThunk);
+        auto* slot = reinterpret_cast<IMAGE_THUNK_DATA*>(base + library->FirstThunk);
+        for (; name->u1.AddressOfData != 0; ++name, ++slot) {
+            if (IMAGE_SNAP_BY_ORDINAL(name->u1.Ordinal) ||
+                std::strcmp(reinterpret_cast<const char*>(reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(
+                                                              base + name->u1.AddressOfData)
+                                                              ->Name),
+                            "SHFileOperationW") != 0) {
+                continue;
+            }
+            DWORD protection = 0;
+            if (!VirtualProtect(&slot->u1.Function, sizeof slot->u1.Function, PAGE_READWRITE,
+                                &protection)) {
+                return false;
+            }
+            realShellOperation = reinterpret_cast<ShellOperation>(slot->u1.Function);
+            slot->u1.Function = reinterpret_cast<ULONG_PTR>(&recordingShellOperation);
+            VirtualProtect(&slot->u1.Function, sizeof slot->u1.Function, protection, &protection);
+            return true;
+        }
+    }
+    return false;
+}
+
+// zmien passes no owner: the shell must show no window at all, or a batch file would wait at one;
+// the window passes itself and keeps the shell's progress window. Neither ever replaces a folder.
+void shellWindowsOnlyWithAnOwner(const TemporaryFolder& temp) {
+    if (!interceptShellOperation()) {
+        check(false, "test setup: SHFileOperationW not found in the import table");
+        return;
+    }
+    const HWND owner =
+        CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    check(owner != nullptr, "test setup: a window to own the shell's windows");
+    constexpr FILEOP_FLAGS kNoWindows = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
+    struct Rename {
+        const char* caller;
+        HWND owner;
+        FILEOP_FLAGS required, forbidden;
+    };
+    const Rename renames[] = {
+        {"zmien", nullptr, kNoWindows | FOF_RENAMEONCOLLISION, FOF_SIMPLEPROGRESS},
+        {"the window", owner, FOF_SIMPLEPROGRESS | FOF_RENAMEONCOLLISION, kNoWindows},
+    };
+    for (const Rename& rename : renames) {
+        const std::wstring name = rename.owner == nullptr ? L"unowned" : L"owned";
+        const Path from = temp.folder(name.c_str(), "lato");
+        shellCalls.clear();
+        files().renameFolder(from, temp / (name + L"_renamed").c_str(),
+                             {.owner = rename.owner, .progressTitle = "Zmiana nazwy"});
+        const std::string who = std::string("a rename for ") + rename.caller;
+        if (shellCalls.size() != 1) {
+            check(false,
+                  who + " is one call of the shell, not " + std::to_string(shellCalls.size()));
+            continue;
+        }
+        const ShellCall& call = shellCalls.front();
+        check(call.owner == rename.owner, who + " passes its owner");
+        check((call.flags & rename.required) == rename.required,
+              who + " passes the flags it needs, has " + std::to_string(call.flags));
+        check((call.flags & rename.forbidden) == 0,
+              who + " passes none of the flags it must not, has " + std::to_string(call.flags));
+    }
+    if (owner != nullptr) {
+        DestroyWindow(owner);
+    }
+}
+
 int main() {
     {
         TemporaryFolder temp;
@@ -407,6 +504,7 @@ int main() {
         tooLongForTheShell(temp);
         readsWholeFilesInAnyChunkSize(temp);
         renames(temp);
+        shellWindowsOnlyWithAnOwner(temp);
         listsTheNamesInAFolder(temp);
         pathsMadeFull(temp);
         markerBytesAndUtf8();
