@@ -174,22 +174,27 @@ file_offset() {
   done <<<"$sections"
   return 1
 }
+# LENGTH bytes of the program from OFFSET. Read by dd alone: "tail | head" would leave tail
+# killed by SIGPIPE whenever head stops first, and pipefail turns that into a failed check.
+resource_slice() {
+  dd if="$exe" bs=4096 iflag=skip_bytes,count_bytes skip="$1" count=$(($2)) status=none
+}
 # The bytes of a resource as decimal numbers, one per line.
 resource_bytes() {
   local offset
   offset=$(file_offset "$1") || return 1
-  tail -c +$((offset + 1)) "$exe" | head -c $(($2)) | od -An -v -tu1 | tr -s ' ' '\n' | sed '/^$/d'
+  resource_slice "$offset" "$2" | od -An -v -tu1 | tr -s ' ' '\n' | sed '/^$/d'
 }
 resource_text() {
   local offset
   offset=$(file_offset "$1") || return 1
-  tail -c +$((offset + 1)) "$exe" | head -c $(($2)) | tr -d '\0'
+  resource_slice "$offset" "$2" | tr -d '\0'
 }
 # The same for UTF-16 text; each NUL (a string's end) becomes a space.
 resource_utf16() {
   local offset
   offset=$(file_offset "$1") || return 1
-  tail -c +$((offset + 1)) "$exe" | head -c $(($2)) | iconv -c -f UTF-16LE -t UTF-8 |
+  resource_slice "$offset" "$2" | iconv -c -f UTF-16LE -t UTF-8 |
     tr '\0' ' ' | LC_ALL=C tr -c '[:print:]' ' '
 }
 
