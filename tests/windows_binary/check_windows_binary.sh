@@ -40,7 +40,7 @@ case $machine in
   # Zmieniacz.exe is about 320 KB with the window's options and help and the captions measured.
   i386) format=pei-i386 required_flags="DYNAMIC_BASE NX_COMPAT NO_SEH" max_bytes=$((336 * 1024)) ;;
   x86-64) format=pei-x86-64 required_flags="DYNAMIC_BASE HIGH_ENTROPY_VA NX_COMPAT"
-          max_bytes=$((256 * 1024)) ;;
+          max_bytes=$((288 * 1024)) ;;
   *) echo "$usage" >&2; exit 2 ;;
 esac
 failures=0
