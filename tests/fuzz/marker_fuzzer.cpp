@@ -222,8 +222,10 @@ void checkSwap(std::string_view bytes, const switching::MarkerValue& value, bool
     require(utf8Characters(shown) != std::string_view::npos,
             "the refusal shows bytes that are not text");
     const std::string printable = switching::printableValue(value.text);
-    // What the message shows of the whole value: the same where it is UTF-8 already.
+    // What the message shows of the whole value: the same where it is UTF-8 already (the check
+    // below lets overlong forms and surrogates pass, which are escaped all the same).
     const std::string escaped = switching::escapedText(printable);
+    const bool shownAsItIs = escaped == printable;
     const std::size_t characters = utf8Characters(printable);
     const bool shortEnough = characters == std::string_view::npos
                                  ? printable.size() <= 4 * kShownCharacters
@@ -236,9 +238,9 @@ void checkSwap(std::string_view bytes, const switching::MarkerValue& value, bool
     require(std::string_view(shown).ends_with("…") && std::string_view(escaped).starts_with(body),
             "the refusal shows another start of the value");
     // Up to four bytes a character, each byte of a malformed one escaped in four.
-    require(body.size() <= (characters == std::string_view::npos ? 16 : 4) * kShownCharacters,
+    require(body.size() <= (shownAsItIs ? 4 : 16) * kShownCharacters,
             "the refusal shows more than its share");
-    if (characters != std::string_view::npos) {
+    if (shownAsItIs) {
         require(utf8Characters(body) == kShownCharacters,
                 "the refusal cuts a UTF-8 character or shows another number of them");
     }
