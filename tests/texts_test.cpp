@@ -407,6 +407,103 @@ INSTANTIATE_TEST_SUITE_P(
                     "albo przenieś go poza ten katalog"}),
     [](const testing::TestParamInfo<ProblemCase>& param) { return std::string(param.param.name); });
 
+// The window's status row for each state, in the program's own folder and in one it was given:
+// the state comes first, so that the row's ellipsis takes the end of a long folder name.
+TEST(StatusRow, SaysTheStateAndNamesTheFolderItWasGiven) {
+    switching::FolderState healthy;
+    healthy.hasActive = true;
+    healthy.active = {.folder = "textures",
+                      .marker = {.kind = MarkerReading::Kind::Season,
+                                 .value = "jesien",
+                                 .season = &switching::kSeasons[2]}};
+    switching::FolderState problems = healthy;
+    problems.problems = {{.kind = Problem::NoActiveSet}, {.kind = Problem::NoActiveSet}};
+    switching::FolderState unnamedSeason = healthy;
+    unnamedSeason.active.marker = {.kind = MarkerReading::Kind::OtherValue, .value = "stara"};
+    switching::FolderState running;
+    running.switchRunning = true;
+    switching::FolderState empty;
+    empty.problems = {{.kind = Problem::NoActiveSet}};
+    const struct {
+        const char* name;
+        switching::FolderState state;
+        const char* own;
+        const char* named;
+    } cases[] = {
+        {"healthy", healthy, "Teraz: jesień", "Teraz: jesień – Symulator"},
+        {"problems", problems, "Uwaga: 2 problemy (kliknij)", "2 problemy (kliknij) – Symulator"},
+        {"active set of no season", unnamedSeason, "Uwaga: 1 problem (kliknij)",
+         "1 problem (kliknij) – Symulator"},
+        {"swap running", running, "Trwa zmiana zestawu tekstur", "Trwa zmiana zestawu – Symulator"},
+        {"no set at all", empty, "Połóż Zmieniacz.exe obok textures",
+         "Brak zestawów (kliknij) – Symulator"},
+    };
+    for (const auto& item : cases) {
+        EXPECT_EQ(window::statusLine(item.state, "Zmieniacz.exe"), item.own) << item.name;
+        EXPECT_EQ(window::statusLine(item.state, "Zmieniacz.exe", "Symulator"), item.named)
+            << item.name;
+    }
+    EXPECT_EQ(window::unreadableFolderLine(), "Nie można odczytać folderu (kliknij)");
+    EXPECT_EQ(window::unreadableFolderLine("Symulator"), "Błąd odczytu (kliknij) – Symulator");
+}
+
+// The whole state a click on the row shows when it is no listing: a swap running, or no set.
+TEST(StateReport, SaysWhereTheProgramBelongsOrThatASwapRuns) {
+    switching::FolderState running;
+    running.switchRunning = true;
+    switching::FolderState empty;
+    empty.problems = {{.kind = Problem::NoActiveSet}};
+    EXPECT_EQ(window::stateReport(running, "/gra/", "Zmieniacz.exe"),
+              "W katalogu /gra/ trwa właśnie zmiana zestawu tekstur. Kliknij ponownie, gdy się "
+              "skończy.");
+    const std::string none =
+        "W katalogu /gra/ nie ma żadnego zestawu tekstur (folderu textures ani "
+        "textures_<pora roku>).\n\n";
+    EXPECT_EQ(window::stateReport(empty, "/gra/", "Zmieniacz.exe"),
+              none +
+                  "Zmieniacz.exe musi leżeć w folderze symulatora, obok folderu textures. "
+                  "Przenieś go tam i uruchom ponownie.");
+    EXPECT_EQ(window::stateReport(empty, "/gra/", "Zmieniacz.exe", true),
+              none +
+                  "Uruchom Zmieniacz.exe ponownie i wskaż katalog symulatora: ten, w którym "
+                  "leży folder textures.");
+}
+
+// What zmien prints after a switch, and why it found no folder to work in.
+TEST(ZmienTexts, SayWhatWasRenamedOrWhereToRunIt) {
+    SwapResult swapped;
+    swapped.outcome = SwapResult::Outcome::Swapped;
+    swapped.parkedAs = "textures_zima";
+    swapped.activated = "textures_lato";
+    EXPECT_EQ(zmien::switchedText(swapped, "lato"),
+              "Zmieniono nazwę folderu textures na textures_zima.\n"
+              "Zmieniono nazwę folderu textures_lato na textures.\n"
+              "Aktywna pora roku: lato.\n");
+    SwapResult activated;
+    activated.outcome = SwapResult::Outcome::Activated;
+    activated.activated = "textures_lato";
+    EXPECT_EQ(zmien::switchedText(activated, "lato"),
+              "W katalogu programu nie było aktywnego zestawu tekstur (folderu textures), więc "
+              "aktywny został zestaw z folderu textures_lato.\n"
+              "Zmieniono nazwę folderu textures_lato na textures.\n"
+              "Aktywna pora roku: lato.\n");
+    SwapResult already;
+    already.outcome = SwapResult::Outcome::AlreadyActive;
+    EXPECT_EQ(zmien::switchedText(already, "zima"),
+              "Pora roku zima jest już aktywna: nic nie zostało zmienione.\n");
+    const std::string sets =
+        " zestawu tekstur (folderu textures ani textures_<pora roku>). Uruchom zmien w katalogu "
+        "symulatora, w którym leży folder textures, albo podaj ten katalog opcją --katalog: "
+        "zmien stan --katalog KATALOG";
+    EXPECT_EQ(zmien::noSetFolderText("/bin/", "/bin/", "stan"),
+              "Katalog programu /bin/ nie zawiera" + sets);
+    EXPECT_EQ(zmien::noSetFolderText("/bin/", "/home/", "stan"),
+              "Ani katalog programu /bin/, ani bieżący katalog /home/ nie zawiera" + sets);
+    EXPECT_EQ(zmien::librarySearchFailedText(),
+              "Nie udało się zawęzić wyszukiwania bibliotek systemu. Uruchom program ponownie; "
+              "jeśli to się powtórzy, napisz o tym na forum symulatora, podając ten komunikat.");
+}
+
 TEST(Counted, TakesTheFormPolishWantsAfterTheNumber) {
     const struct {
         std::size_t count;
