@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/window_start_texts.h"
+#include "window/start_texts.h"
 #include "window/texts.h"
 
 namespace program_folder {
@@ -59,7 +59,7 @@ WindowStart chosenFolder(platform::Application& application, switching::FileSyst
                 memory.remember(directory);
                 return {directory, 0, true};
             }
-            application.reportFailure(noSetChosenText(files.toUtf8(directory)));
+            application.reportFailure(window::noSetChosenText(files.toUtf8(directory)));
             start = directory;
         } catch (const switching::FileError&) {
             application.reportCurrentFailure();
@@ -80,12 +80,13 @@ WindowStart windowFolder(platform::Application& application, switching::FileSyst
     // Asking for help or the version is never wrong usage, whatever else is given.
     for (auto text = texts.begin(); text != options; ++text) {
         if (isOneOf(*text, {"-h", "--help", "--pomoc"})) {
-            application.showProgramText(usageText(program, memory != nullptr),
+            application.showProgramText(window::usageText(program, memory != nullptr),
                                         platform::MessageIcon::Information);
             return {std::nullopt, 0};
         }
         if (isOneOf(*text, {"--version", "--wersja"})) {
-            application.showProgramText(versionText(program), platform::MessageIcon::Information);
+            application.showProgramText(window::versionText(program),
+                                        platform::MessageIcon::Information);
             return {std::nullopt, 0};
         }
     }
@@ -100,7 +101,7 @@ WindowStart windowFolder(platform::Application& application, switching::FileSyst
         if (option && memory != nullptr && texts[i] == "--wybierz") {
             choose = true;
         } else if (option) {
-            application.showProgramText(unknownOptionText(texts[i], program),
+            application.showProgramText(window::unknownOptionText(texts[i], program),
                                         platform::MessageIcon::Error);
             return {std::nullopt, kWrongUsage};
         } else {
@@ -108,7 +109,8 @@ WindowStart windowFolder(platform::Application& application, switching::FileSyst
         }
     }
     if (folders.size() > 1) {
-        application.showProgramText(tooManyFoldersText(program), platform::MessageIcon::Error);
+        application.showProgramText(window::tooManyFoldersText(program),
+                                    platform::MessageIcon::Error);
         return {std::nullopt, kWrongUsage};
     }
     try {

@@ -1,9 +1,9 @@
-#include "app/window_start_texts.h"
+#include "window/start_texts.h"
 
 #include "build_settings.h"
 #include "switching/seasons.h"
 
-namespace program_folder {
+namespace window {
 namespace {
 
 std::string helpHint(std::string_view program) {
@@ -79,4 +79,4 @@ std::string noSetChosenText(std::string_view folder) {
            std::string(switching::kActiveFolder) + ".";
 }
 
-}  // namespace program_folder
+}  // namespace window

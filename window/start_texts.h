@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace program_folder {
+namespace window {
 
 // --pomoc; program is the executable's file name. installed: the program lies apart from the
 // host and remembers its folder (Linux).
@@ -18,4 +18,4 @@ std::string tooManyFoldersText(std::string_view program);
 // A chosen folder without a texture set, before the chooser opens again.
 std::string noSetChosenText(std::string_view folder);
 
-}  // namespace program_folder
+}  // namespace window
