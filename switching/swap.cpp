@@ -93,14 +93,15 @@ class Swap {
 
     // The shell cannot take a path of MAX_PATH characters or more, and its codes for that are
     // ambiguous (nor can the marker be opened by such a path), so such a path is refused before
-    // anything is read or renamed.
-    void requireShortEnough(const Path& name) const {
+    // anything is read or renamed. namedBy: the marker whose value gave the name, if one did.
+    void requireShortEnough(const Path& name, const std::string& namedBy = {}) const {
         const std::size_t longest = files_.longestRenamePath();
         if (directory_.size() + name.size() <= longest) {
             return;
         }
         refuse({.kind = Refusal::Kind::PathTooLong,
                 .folder = shownName(name),
+                .marker = namedBy,
                 .directoryLength = directory_.size(),
                 .pathLength = directory_.size() + name.size(),
                 .longest = longest});
@@ -257,7 +258,7 @@ SwapResult activateWithoutActiveSet(Swap& swap) {
 
 // Parks the active set under the first free name of parkedName, " (2)", " (3)", ...; a taken
 // name is asked about first.
-std::optional<Path> park(Swap& swap, const Path& parkedName) {
+std::optional<Path> park(Swap& swap, const Path& parkedName, const std::string& namedBy) {
     FileSystem& files = swap.files();
     bool asked = false;
     for (unsigned number = 1;; ++number) {
@@ -269,7 +270,7 @@ std::optional<Path> park(Swap& swap, const Path& parkedName) {
         if (swap.holderOf(candidate)) {
             continue;
         }
-        swap.requireShortEnough(candidate);
+        swap.requireShortEnough(candidate, namedBy);
         if (number > 1 && !asked) {
             asked = true;
             if (!swap.confirmed(
@@ -332,7 +333,7 @@ SwapResult swapSets(Swap& swap) {
     const Path parkedName = parkedFolderPath(current != nullptr && !files.namesIgnoreCase()
                                                  ? asciiPath(current->key)
                                                  : files.fromMarkerBytes(currentKey));
-    swap.requireShortEnough(parkedName);
+    swap.requireShortEnough(parkedName, markerShown);
 
     if (!chosenMarkerAccepted(swap, chosenName)) {
         return swap.declined();
@@ -348,7 +349,7 @@ SwapResult swapSets(Swap& swap) {
         return swap.declined();
     }
 
-    const std::optional<Path> parked = park(swap, parkedName);
+    const std::optional<Path> parked = park(swap, parkedName, markerShown);
     if (!parked) {
         return swap.declined();
     }

@@ -52,7 +52,8 @@ struct Refusal {
         AnotherSwapRunning,   // directory
         LookNotEnding,        // directory: a look at the folder held it for all of looksPatience
         LockFailed,           // directory, error
-        PathTooLong,          // directory, folder (the name), its path's length, longest
+        PathTooLong,          // directory, folder (the name), its path's length, longest;
+                              // marker: the one whose value gave the name, if one did
         NoActiveSet,          // directory, folder: the chosen folder, missing as well
         ActiveIsNotAFolder,   // directory, folder, brokenLink: "textures" is an item in the way
         SetIsNotAFolder,      // directory, folder, brokenLink: an item in the way at a set's name

@@ -863,8 +863,9 @@ struct PathLimit {
     const char* name;
     std::size_t longestName;  // the longest name in the program folder the limit lets through
     std::string marker;
-    const char* takenName;    // a folder in the way of the parked name, or null
-    std::string refusedName;  // the name the refusal names; empty when the swap goes through
+    const char* takenName;       // a folder in the way of the parked name, or null
+    std::string refusedName;     // the name the refusal names; empty when the swap goes through
+    std::size_t nameLength = 0;  // the refused name's own length, where it is shown shortened
 };
 
 void PrintTo(const PathLimit& limit, std::ostream* out) {
@@ -892,15 +893,22 @@ TEST_P(SwapNearThePathLimit, RefusesBeforeAnyRenameWhenAPathWouldBeTooLong) {
         EXPECT_EQ(host.tree().at("textures"), kSummer);
         return;
     }
-    const std::size_t length = dir.size() + limit.refusedName.size();
+    const std::size_t nameLength =
+        limit.nameLength != 0 ? limit.nameLength : limit.refusedName.size();
+    const std::size_t length = dir.size() + nameLength;
+    // A name that no folder's path is short enough for is a marker's value: that is mended.
+    const std::string step =
+        nameLength < files.longestPath
+            ? "Przenieś program razem z folderami tekstur do katalogu, którego ścieżka ma "
+              "najwyżej " +
+                  std::to_string(dir.size() + limit.longestName - nameLength) + " znaków."
+            : "Zapisz w ostatnim wierszu pliku textures/!dontremove.txt porę roku tego zestawu "
+              "(wiosna, lato, jesien, zima).";
     expectFailure("Ścieżka katalogu programu " + dir + " jest za długa (" +
                   std::to_string(dir.size()) + " znaków): " + limit.refusedName +
                   " miałby w nim ścieżkę długości " + std::to_string(length) +
                   " znaków, a system pozwala najwyżej na " + std::to_string(files.longestPath) +
-                  ". Przenieś program razem z folderami tekstur do katalogu, którego ścieżka ma "
-                  "najwyżej " +
-                  std::to_string(dir.size() + limit.longestName - limit.refusedName.size()) +
-                  " znaków.");
+                  ". " + step);
     EXPECT_EQ(files.renames, 0);
     EXPECT_EQ(host.tree(), before);
 }
@@ -908,13 +916,15 @@ TEST_P(SwapNearThePathLimit, RefusesBeforeAnyRenameWhenAPathWouldBeTooLong) {
 // "textures/!dontremove.txt", 24 characters, is the longest name a swap between season keys uses.
 INSTANTIATE_TEST_SUITE_P(
     Swap, SwapNearThePathLimit,
-    testing::Values(
-        PathLimit{"EveryNameFits", 24, "zima", nullptr, ""},
-        PathLimit{"MarkerPathOneOver", 23, "zima", nullptr, "textures/!dontremove.txt"},
-        PathLimit{"ParkedNameOver", 24, "zima-z-roku-2026", nullptr, "textures_zima-z-roku-2026"},
-        PathLimit{"CollisionNameOver", 24, "zima-stara-a", "textures_zima-stara-a",
-                  "textures_zima-stara-a (2)"},
-        PathLimit{"CollisionNameFits", 25, "zima-stara-a", "textures_zima-stara-a", ""}),
+    testing::Values(PathLimit{"EveryNameFits", 24, "zima", nullptr, ""},
+                    PathLimit{"MarkerPathOneOver", 23, "zima", nullptr, "textures/!dontremove.txt"},
+                    PathLimit{"ParkedNameOver", 24, "zima-z-roku-2026", nullptr,
+                              "textures_zima-z-roku-2026"},
+                    PathLimit{"CollisionNameOver", 24, "zima-stara-a", "textures_zima-stara-a",
+                              "textures_zima-stara-a (2)"},
+                    PathLimit{"CollisionNameFits", 25, "zima-stara-a", "textures_zima-stara-a", ""},
+                    PathLimit{"ValueLongerThanAnyPath", 24, std::string(250, 'z'), nullptr,
+                              "textures_" + std::string(72, 'z') + "…", 259}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -449,6 +449,9 @@ std::string refusal(const Refusal& refusal, std::string_view markerFailure) {
                     ". Przenieś program razem z folderami tekstur do katalogu, którego ścieżka "
                     "ma najwyżej " +
                     counted(refusal.longest - nameLength, "znak", "znaki", "znaków");
+            } else if (!refusal.marker.empty()) {
+                // No folder is short enough: the name is the marker's value, too long a word.
+                message += ". " + writeSeason(refusal.marker, {});
             }
             return message;
         }
