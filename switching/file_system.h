@@ -38,7 +38,6 @@ enum class FileOperation {
     ReadMarker,
     LockFolder,
     ListFolder,
-    Rename,
     LocateExecutable,
     ResolveFolder,  // a folder named on the command line or chosen; path: that folder
     NarrowLibrarySearch,

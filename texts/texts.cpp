@@ -266,8 +266,6 @@ std::string fileError(const switching::FileError& error, std::string_view name) 
                    kCheckAccess;
         case FileOperation::ListFolder:
             return "Nie można odczytać zawartości katalogu " + item + because + ". " + kCheckAccess;
-        case FileOperation::Rename:
-            return "Nie można zmienić nazwy " + item + because;
         case FileOperation::LocateExecutable:
             return systemFailed("Nie można ustalić, gdzie leży program");
         case FileOperation::ResolveFolder:
