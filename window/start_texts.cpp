@@ -2,6 +2,7 @@
 
 #include "build_settings.h"
 #include "switching/seasons.h"
+#include "texts/texts.h"
 
 namespace window {
 namespace {
@@ -70,13 +71,11 @@ std::string tooManyFoldersText(std::string_view program) {
 std::string noSetChosenText(std::string_view folder) {
     std::string parked;
     for (const switching::Season& season : switching::kSeasons) {
-        parked += (parked.empty() ? "" : ", ") + std::string(switching::kParkedPrefix) +
-                  std::string(season.key);
+        parked += (parked.empty() ? "" : ", ") + switching::parkedFolderName(season.key);
     }
     return "W katalogu " + std::string(folder) + " nie ma zestawu tekstur: ani folderu " +
-           std::string(switching::kActiveFolder) + ", ani folderów " + parked +
-           ". Wskaż katalog symulatora, ten, w którym leży folder " +
-           std::string(switching::kActiveFolder) + ".";
+           texts::kActive + ", ani folderów " + parked +
+           ". Wskaż katalog symulatora, ten, w którym leży folder " + texts::kActive + ".";
 }
 
 }  // namespace window
