@@ -90,9 +90,16 @@ std::string manualFix(const RenameFailure& failure, const std::string& directory
     return "Zmień ręcznie nazwę folderu " + *failure.strandedAt + " na " + failure.rightPath;
 }
 
+bool isDeniedCode(const std::error_code& code) {
+    if (code.category() == switching::win32Category()) {
+        return code.value() == 5;  // ERROR_ACCESS_DENIED
+    }
+    return code == std::errc::permission_denied || code == std::errc::operation_not_permitted;
+}
+
+// A change is refused for want of rights, and also where the file system takes none.
 bool isPermissionCode(const std::error_code& code) {
-    return code == std::errc::permission_denied || code == std::errc::operation_not_permitted ||
-           code == std::errc::read_only_file_system;
+    return isDeniedCode(code) || code == std::errc::read_only_file_system;
 }
 
 // Windows refuses a rename with the same codes when the host holds a file of the set open and
@@ -160,13 +167,6 @@ bool isBusyCode(const std::error_code& code) {
         return code.value() == 32 || code.value() == 33;
     }
     return code == std::errc::device_or_resource_busy || code == std::errc::text_file_busy;
-}
-
-bool isDeniedCode(const std::error_code& code) {
-    if (code.category() == switching::win32Category()) {
-        return code.value() == 5;  // ERROR_ACCESS_DENIED
-    }
-    return code == std::errc::permission_denied || code == std::errc::operation_not_permitted;
 }
 
 // A set made active with its season: its folder becomes "textures".
