@@ -188,13 +188,17 @@ const StateCase kStateCases[] = {
      {{Kind::WrongFolderName, "textures_Zima"}}},
 };
 
-class FolderState : public testing::TestWithParam<StateCase> {
+// The sample sets in a folder of their own, seen through the test's file system.
+template <class Case>
+class SampleFolder : public testing::TestWithParam<Case> {
   protected:
-    FolderState() { testing_host::addSampleSets(host); }
+    SampleFolder() { testing_host::addSampleSets(host); }
 
     HostFolder host;
     TestFileSystem files{host.programDirectory()};
 };
+
+using FolderState = SampleFolder<StateCase>;
 
 TEST_P(FolderState, NamesEveryProblemAndChangesNothing) {
     GetParam().arrange(host, files);
@@ -336,13 +340,7 @@ const ItemInTheWay kItemsInTheWay[] = {
      nullptr, false, false, "lato", true},
 };
 
-class ItemsInASetsPlace : public testing::TestWithParam<ItemInTheWay> {
-  protected:
-    ItemsInASetsPlace() { testing_host::addSampleSets(host); }
-
-    HostFolder host;
-    TestFileSystem files{host.programDirectory()};
-};
+using ItemsInASetsPlace = SampleFolder<ItemInTheWay>;
 
 TEST_P(ItemsInASetsPlace, AreNamedAsWhatTheyAreAndRefuseTheSwapThatMeetsThem) {
     const ItemInTheWay& item = GetParam();
@@ -456,15 +454,8 @@ const ChosenMarker kChosenMarkers[] = {
      Reading::Unreadable, false},
 };
 
-class ChosenSetsMarker
-    : public testing::TestWithParam<
-          std::tuple<ChosenMarker, bool /* ignoreCase */, bool /* withoutActiveSet */>> {
-  protected:
-    ChosenSetsMarker() { testing_host::addSampleSets(host); }
-
-    HostFolder host;
-    TestFileSystem files{host.programDirectory()};
-};
+using ChosenSetsMarker =
+    SampleFolder<std::tuple<ChosenMarker, bool /* ignoreCase */, bool /* withoutActiveSet */>>;
 
 TEST_P(ChosenSetsMarker, OfAnotherSeasonOrUnreadableIsAskedAboutAndNoRenamesNothing) {
     const auto& [marker, ignoreCase, withoutActiveSet] = GetParam();
