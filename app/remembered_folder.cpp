@@ -7,8 +7,10 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 
+#include "platform/files.h"
 #include "switching/season_name.h"
 
 namespace remembered_folder {
@@ -66,30 +68,25 @@ class Descriptor {
     int descriptor_;
 };
 
-// At most limit bytes of a regular file; empty when it cannot be read. O_NONBLOCK: a named pipe
-// put in the file's place must not stall the window's start.
+// At most limit bytes of a regular file; empty when it cannot be read. The file system opens
+// nothing else, so a named pipe put in the file's place cannot stall the window's start.
 std::optional<std::string> readFile(const std::string& path, std::size_t limit) {
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    struct stat info {};
-    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    try {
+        const std::unique_ptr<switching::InputFile> file =
+            platform::systemFileSystem().openForReading(path);
+        std::string content;
+        std::array<char, 4096> block;
+        while (content.size() <= limit) {
+            const std::size_t count = file->read(block.data(), block.size());
+            if (count == 0) {
+                break;
+            }
+            content.append(block.data(), count);
+        }
+        return content;
+    } catch (const switching::FileError&) {
         return std::nullopt;
     }
-    std::string content;
-    std::array<char, 4096> block;
-    while (content.size() <= limit) {
-        const ssize_t count = ::read(file.get(), block.data(), block.size());
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count < 0) {
-            return std::nullopt;
-        }
-        if (count == 0) {
-            return content;
-        }
-        content.append(block.data(), static_cast<std::size_t>(count));
-    }
-    return content;
 }
 
 bool writeAll(int descriptor, std::string_view bytes) {
@@ -144,11 +141,6 @@ std::vector<std::string> libraryPaths(std::string_view vdf) {
         }
     }
     return paths;
-}
-
-bool isFolder(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 }  // namespace
@@ -264,7 +256,7 @@ std::vector<std::string> chooserStarts(const Environment& environment) {
 
 std::optional<std::string> chooserStart(const Environment& environment) {
     for (const std::string& start : chooserStarts(environment)) {
-        if (isFolder(start)) {
+        if (platform::systemFileSystem().isDirectory(start)) {
             return start;
         }
     }
