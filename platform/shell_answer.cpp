@@ -29,11 +29,11 @@ bool meansTargetExists(int code) {
            code == kShellDestinationIsFolder;
 }
 
-}  // namespace
-
 bool meansCancelled(int code) {
     return code == kShellCancelled || code == kCancelled;
 }
+
+}  // namespace
 
 bool isShellCode(int code) {
     switch (code) {

@@ -22,7 +22,4 @@ switching::RenameResult::Status classifyShellAnswer(const ShellAnswer& answer);
 // meaning.
 bool isShellCode(int code);
 
-// Whether a code, the shell's or a Win32 one, says that the user cancelled.
-bool meansCancelled(int code);
-
 }  // namespace platform
