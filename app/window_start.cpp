@@ -125,10 +125,10 @@ WindowStart windowFolder(platform::Application& application, switching::FileSyst
         if (memory == nullptr) {
             return {own};
         }
-        if (!choose && holdsTextureSet(files, own)) {
-            return {own};
-        }
         if (!choose) {
+            if (holdsTextureSet(files, own)) {
+                return {own};
+            }
             if (const std::optional<switching::Path> recalled = memory->recall()) {
                 if (const std::optional<switching::Path> directory =
                         folderWithSet(files, *recalled)) {
