@@ -445,7 +445,8 @@ void Win32Form::backgroundEnded() {
     work_ = nullptr;
     const std::function<void()> done = std::exchange(done_, nullptr);
     if (done) {
-        done();
+        // A failure of what follows the work is worded as every event's is, as on FLTK.
+        application_.guard(done);
     }
 }
 
