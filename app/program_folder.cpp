@@ -32,12 +32,11 @@ bool holdsTextureSet(switching::FileSystem& files, const switching::Path& direct
         // A folder that cannot be read holds nothing the program could switch.
         return false;
     }
-    // Named as the state finder names them: "TEXTURES" is the active set where case is ignored.
+    // Named as the state finder names them: "TEXTURES" is the active set on every file system.
     const bool ignoreCase = files.namesIgnoreCase();
-    const switching::Path active = switching::asciiPath(switching::kActiveFolder);
     const switching::Path parked = switching::asciiPath(switching::kParkedPrefix);
     for (const switching::Path& name : names) {
-        const bool named = switching::sameName<switching::PathChar>(name, active, ignoreCase) ||
+        const bool named = switching::isActiveFolderName<switching::PathChar>(name) ||
                            switching::startsWithName<switching::PathChar>(name, parked, ignoreCase);
         if (named && files.isDirectory(directory + name)) {
             return true;

@@ -147,7 +147,8 @@ std::string switchedText(const switching::SwapResult& result, std::string_view k
                    "), więc aktywny został zestaw z folderu " + result.activated + ".\n";
             break;
         case Outcome::Swapped:
-            text = "Zmieniono nazwę folderu " + kActive + " na " + result.parkedAs + ".\n";
+            text =
+                "Zmieniono nazwę folderu " + result.parkedFrom + " na " + result.parkedAs + ".\n";
             break;
         default:
             return {};
@@ -208,7 +209,7 @@ std::string hostSeasonText(const switching::FolderState* state) {
         return start + "bez aktywnego zestawu tekstur (folderu " + kActive + ")";
     }
     if (state->active.marker.season == nullptr) {
-        return start + "z obecnym zestawem tekstur (folderem " + kActive +
+        return start + "z obecnym zestawem tekstur (folderem " + state->active.folder +
                "), którego pora roku jest nieznana";
     }
     return start + "z zestawem tekstur pory roku " +

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "switching/season_name.h"
 #include "switching/seasons.h"
@@ -28,11 +29,12 @@ bool isMarkerProblem(StateProblem::Kind kind) {
            kind == Kind::UnusableMarkerValue || kind == Kind::UnknownSeason;
 }
 
-// Whether a listed name starts with "textures" as the file system compares names. Checked before
-// a name is converted or sorted: a host's folder holds thousands of names that are no set.
+// Whether a listed name starts with "textures" as the file system compares names, or is the
+// active set's in any spelling. Checked before a name is converted or sorted: a host's folder
+// holds thousands of names that are no set.
 bool mayNameASet(const Path& name, bool ignoreCase) {
     static const Path active = asciiPath(kActiveFolder);
-    return startsWithName<PathChar>(name, active, ignoreCase);
+    return startsWithName<PathChar>(name, active, ignoreCase) || isActiveFolderName<PathChar>(name);
 }
 
 class Inspection {
@@ -147,9 +149,13 @@ FolderState inspectFolder(FileSystem& files, const Path& programDirectory,
     // Every set's folder, the active one first.
     std::vector<Path> sets;
 
-    const auto active = std::find_if(names.begin(), names.end(), [&](const Path& name) {
-        return inspection.sameName(inspection.shown(name), kActiveFolder);
-    });
+    // Of several spellings, the one a host in a Wine prefix opens: its own, where it lies.
+    const Path plainActive = asciiPath(kActiveFolder);
+    auto active = std::find(names.begin(), names.end(), plainActive);
+    if (active == names.end()) {
+        active = std::find_if(names.begin(), names.end(),
+                              [](const Path& name) { return isActiveFolderName<PathChar>(name); });
+    }
     if (active == names.end()) {
         inspection.problems.push_back({.kind = StateProblem::Kind::NoActiveSet});
     } else if (!inspection.isDirectory(*active)) {
@@ -168,11 +174,20 @@ FolderState inspectFolder(FileSystem& files, const Path& programDirectory,
 
     // Every name left starts with "textures".
     std::vector<SetState> unreachable;
+    // Sets at the active set's name in another spelling: listed, and one problem with it below.
+    std::vector<SetState> otherSpellings;
     for (const Path& name : names) {
         if (active != names.end() && name == *active) {
             continue;
         }
         const std::string shown = inspection.shown(name);
+        if (isActiveFolderName<PathChar>(name)) {
+            if (inspection.isDirectory(name)) {
+                otherSpellings.push_back(inspection.inspect(name));
+                sets.push_back(name);
+            }
+            continue;
+        }
         const Season* named = inspection.startsWith(shown, kParkedPrefix)
                                   ? inspection.seasonNamed(withoutCollisionNumber(
                                         std::string_view(shown).substr(kParkedPrefix.size())))
@@ -243,6 +258,7 @@ FolderState inspectFolder(FileSystem& files, const Path& programDirectory,
         inspection.problems.push_back(std::move(problem));
         state.parked.push_back(std::move(set));
     }
+    std::move(otherSpellings.begin(), otherSpellings.end(), std::back_inserter(state.parked));
 
     // Names that differ in letter case only: a swap renames neither, whatever they hold. Where
     // they are all that one season has, this says it instead of the next problem.

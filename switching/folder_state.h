@@ -20,8 +20,8 @@ struct SetState {
 // One thing wrong in the program directory. Names and values are UTF-8, as messages show them.
 struct StateProblem {
     enum class Kind {
-        NoActiveSet,          // no "textures"
-        ActiveIsNotAFolder,   // folder, brokenLink: the item called "textures"
+        NoActiveSet,          // no "textures" in any spelling
+        ActiveIsNotAFolder,   // folder, brokenLink: the item called "textures", as spelled
         SetIsNotAFolder,      // folder, brokenLink: an item that is no folder at a set's name,
                               // "textures_<key>" or a numbered "textures_<key> (n)"
         MarkerMissing,        // folder
@@ -41,7 +41,8 @@ struct StateProblem {
                               // move (see FileSystem::renameMovesLinkTarget); a switch that
                               // would rename it refuses
         NamesDifferInCase,    // folders: set folders whose names differ in letter case only,
-                              // by name; a switch that would rename one of them refuses
+                              // by name ("Textures" and "textures" too); a switch that would
+                              // rename one of them refuses
     };
     Kind kind{};
     std::string folder{};
@@ -63,8 +64,10 @@ struct FolderState {
     // since the folders were moving.
     bool switchRunning = false;
     bool hasActive = false;
-    SetState active;               // when hasActive
-    std::vector<SetState> parked;  // the "textures_*" folders, by name
+    SetState active;  // when hasActive; of several spellings, "textures" itself if it is one
+    // The "textures_*" folders by name, then those no option reaches, then the active set's
+    // other spellings.
+    std::vector<SetState> parked;
     std::vector<StateProblem> problems;
 };
 
@@ -72,8 +75,9 @@ struct FolderState {
 inline constexpr std::chrono::milliseconds kStatePatience{1000};
 
 // Reads every set's marker under the folder's lock, so that a running swap cannot make whole
-// sets look broken; renames and writes nothing. "textures" is compared as the file system
-// compares names, season keys as Windows does (see seasonOfKey), so that "textures_zima" and
+// sets look broken; renames and writes nothing. The active set is "textures" in any spelling
+// (see isActiveFolderName), the parked sets' "textures_" is compared as the file system compares
+// names, season keys as Windows does (see seasonOfKey), so that "textures_zima" and
 // "textures_Zima" side by side on Linux are two sets of one season. Throws FileError when the
 // directory cannot be locked or listed.
 FolderState inspectFolder(FileSystem& files, const Path& programDirectory,

@@ -188,10 +188,6 @@ Path markerPathIn(const Path& name) {
     return path;
 }
 
-Path activeMarkerPath() {
-    return markerPathIn(asciiPath(kActiveFolder));
-}
-
 MarkerReading readSetMarker(FileSystem& files, const Path& folder) {
     MarkerReading reading;
     MarkerValue marker;

@@ -106,7 +106,5 @@ MarkerReading readSetMarker(FileSystem& files, const Path& folder);
 
 // The marker's path inside a set folder named name: "name/!dontremove.txt".
 Path markerPathIn(const Path& name);
-// Where the active set's marker lies, relative to the program directory.
-Path activeMarkerPath();
 
 }  // namespace switching

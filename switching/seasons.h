@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "switching/file_system.h"
+#include "switching/season_name.h"
 
 namespace switching {
 
@@ -39,6 +40,24 @@ constexpr std::size_t rowOf(const Season& season) {
 inline constexpr std::string_view kActiveFolder = "textures";
 inline constexpr std::string_view kParkedPrefix = "textures_";
 inline constexpr std::string_view kMarkerFile = "!dontremove.txt";
+
+// Whether name is the active set's folder in some spelling ("Textures", "TEXTURES"), on every
+// file system: Windows, and a host in a Wine prefix on a Linux disk, take any of them for it.
+template <class Char>
+constexpr bool isActiveFolderName(std::basic_string_view<Char> name) {
+    if (name.size() != kActiveFolder.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (foldedCase(name[i]) != Char(kActiveFolder[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+inline bool isActiveFolderName(std::string_view name) {
+    return isActiveFolderName<char>(name);
+}
 
 // The folder a set lies in while parked, "textures_" and a marker's value (a season's key, or any
 // other), relative to the program directory: as UTF-8 text, and as a native name.

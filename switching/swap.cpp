@@ -85,8 +85,8 @@ class Swap {
     void requireNoItemInTheWay(const Path& name) const {
         const Path path = inDirectory(name);
         if (files_.exists(path) && !files_.isDirectory(path)) {
-            refuse({.kind = name == asciiPath(kActiveFolder) ? Refusal::Kind::ActiveIsNotAFolder
-                                                             : Refusal::Kind::SetIsNotAFolder,
+            refuse({.kind = isActiveFolderName<PathChar>(name) ? Refusal::Kind::ActiveIsNotAFolder
+                                                               : Refusal::Kind::SetIsNotAFolder,
                     .folder = shownName(name),
                     .brokenLink = files_.isBrokenLink(path)});
         }
@@ -202,16 +202,8 @@ class Swap {
         return *listed_;
     }
 
-    // The item that takes name: name itself, or where the file system tells case apart, one
-    // whose name differs in letter case only, which Windows, and a host in a Wine prefix, take for
-    // the same name. Empty when name is free.
-    std::optional<Path> holderOf(const Path& name) {
-        if (files_.exists(inDirectory(name))) {
-            return name;
-        }
-        if (files_.namesIgnoreCase()) {
-            return std::nullopt;
-        }
+    // The first listed name that is name in some letter case, as it is spelled on disk.
+    std::optional<Path> listedSpelling(const Path& name) {
         const std::string wanted = shown(name);
         for (const Path& listed : listedNames()) {
             if (sameName(shown(listed), wanted, true)) {
@@ -220,6 +212,35 @@ class Swap {
         }
         return std::nullopt;
     }
+
+    // The item that takes name, as it is spelled on disk: where the file system tells case
+    // apart, name itself or one whose name differs in letter case only, which Windows, and a host
+    // in a Wine prefix, take for the same name; where it ignores case, whichever spelling the
+    // system finds. Empty when name is free.
+    std::optional<Path> holderOf(const Path& name) {
+        const bool there = files_.exists(inDirectory(name));
+        if (there && !files_.namesIgnoreCase()) {
+            return name;
+        }
+        if (!there && files_.namesIgnoreCase()) {
+            return std::nullopt;
+        }
+        const std::optional<Path> spelling = listedSpelling(name);
+        return spelling || !there ? spelling : std::optional<Path>(name);
+    }
+
+    // The active set's folder as it is spelled on disk ("Textures" is the host's "textures" on
+    // Windows, and in a Wine prefix on a Linux disk), or "textures" where none is listed. Two
+    // spellings are two sets, of which Windows sees one: every switch refuses, whichever of
+    // them it would rename or make active.
+    void findActive() {
+        active_ = asciiPath(kActiveFolder);
+        if (const std::optional<Path> spelling = listedSpelling(active_)) {
+            active_ = *spelling;
+        }
+        requireOneSpelling(active_);
+    }
+    const Path& active() const { return active_; }
 
     // The name the shell gives a folder whose target is taken.
     Path firstFreeCollisionName(const Path& name) {
@@ -242,8 +263,10 @@ class Swap {
     const Path& directory_;
     std::optional<Confirmation> declined_;
     std::optional<std::vector<Path>> listed_;
+    Path active_;
 };
 
+// The name a set is made active under, exactly so spelled.
 const Path& activeName() {
     static const Path name = asciiPath(kActiveFolder);
     return name;
@@ -254,14 +277,17 @@ Path chosenFolderName(const SwapRequest& request) {
 }
 
 // The chosen season's set: "textures_<key>", which a file system that ignores case finds in any
-// case. Where case counts, a set made on Windows may lie in "textures_Zima": then the folder whose
-// name chooses the season, the key's own spelling first, else the first by name (the state
-// reports two such folders as two sets of one season).
+// case, named as it lies. Where case counts, a set made on Windows may lie in "textures_Zima":
+// then the folder whose name chooses the season, the key's own spelling first, else the first by
+// name (the state reports two such folders as two sets of one season).
 Path chosenFolder(Swap& swap) {
     FileSystem& files = swap.files();
     const Path plain = chosenFolderName(swap.request());
+    if (files.namesIgnoreCase()) {
+        return swap.listedSpelling(plain).value_or(plain);
+    }
     // An item at the plain name is refused as it lies, not passed over.
-    if (files.namesIgnoreCase() || files.exists(swap.inDirectory(plain))) {
+    if (files.exists(swap.inDirectory(plain))) {
         return plain;
     }
     const Season* chosen = seasonOfKey(swap.request().chosenKey);
@@ -297,7 +323,7 @@ SwapResult activateWithoutActiveSet(Swap& swap) {
     FileSystem& files = swap.files();
     const Path chosenName = chosenFolder(swap);
     // Not a folder, since this way is taken only without one.
-    swap.requireNoItemInTheWay(activeName());
+    swap.requireNoItemInTheWay(swap.active());
     swap.requireNoItemInTheWay(chosenName);
     if (!files.isDirectory(swap.inDirectory(chosenName))) {
         swap.refuse({.kind = Refusal::Kind::NoActiveSet, .folder = swap.shown(chosenName)});
@@ -345,15 +371,16 @@ std::optional<Path> park(Swap& swap, const Path& parkedName, const std::string& 
                     {.question = Confirmation::Question::ParkUnderCollisionName,
                      .yesIsDefault = false,
                      .folder = swap.shownName(candidate),
-                     .taken = swap.shownName(swap.holderOf(parkedName).value_or(parkedName))})) {
+                     .taken = swap.shownName(swap.holderOf(parkedName).value_or(parkedName)),
+                     .active = swap.shownName(swap.active())})) {
                 return std::nullopt;
             }
         }
         if (!holdersChecked) {
             holdersChecked = true;
-            swap.requireNotHeld({activeName(), chosenName});
+            swap.requireNotHeld({swap.active(), chosenName});
         }
-        auto failure = swap.renameChecked(activeName(), candidate);
+        auto failure = swap.renameChecked(swap.active(), candidate);
         if (!failure) {
             return candidate;
         }
@@ -374,10 +401,11 @@ std::optional<Path> park(Swap& swap, const Path& parkedName, const std::string& 
 SwapResult swapSets(Swap& swap) {
     FileSystem& files = swap.files();
     const SwapRequest& request = swap.request();
-    const std::string markerShown = swap.shown(activeMarkerPath());
+    const Path markerPath = markerPathIn(swap.active());
+    const std::string markerShown = swap.shown(markerPath);
     MarkerValue marker;
     try {
-        marker = readMarker(files, swap.inDirectory(activeMarkerPath()));
+        marker = readMarker(files, swap.inDirectory(markerPath));
     } catch (const FileError& error) {
         swap.refuse(
             {.kind = Refusal::Kind::UnreadableMarker, .marker = markerShown, .error = error});
@@ -400,7 +428,7 @@ SwapResult swapSets(Swap& swap) {
     if (!files.isDirectory(swap.inDirectory(chosenName))) {
         swap.refuse({.kind = Refusal::Kind::ChosenMissing, .folder = swap.shown(chosenName)});
     }
-    swap.requireRenamableSet(activeName());
+    swap.requireRenamable(swap.active());  // its one spelling is known from the start
     swap.requireRenamableSet(chosenName);
     // Where case counts, "Zima" parks under the key as the table spells it, the name every
     // program looks for first; Windows keeps the value, which names that same folder there.
@@ -431,6 +459,7 @@ SwapResult swapSets(Swap& swap) {
     if (!activationFailure) {
         SwapResult result;
         result.outcome = SwapResult::Outcome::Swapped;
+        result.parkedFrom = swap.shown(swap.active());
         result.parkedAs = swap.shown(*parked);
         result.activated = swap.shown(chosenName);
         return result;
@@ -438,13 +467,13 @@ SwapResult swapSets(Swap& swap) {
     SwapFailure failure{.step = SwapFailure::Step::Activate,
                         .directory = swap.directory(),
                         .failure = std::move(*activationFailure),
-                        .restore = swap.renameChecked(*parked, activeName()),
+                        .restore = swap.renameChecked(*parked, swap.active()),
                         .parkedPath = swap.shown(swap.inDirectory(*parked)),
-                        .activePath = swap.shown(swap.inDirectory(activeName()))};
-    // A former set stranded by the roll-back belongs at "textures", where it was going.
+                        .activePath = swap.shown(swap.inDirectory(swap.active()))};
+    // A former set stranded by the roll-back belongs at its own name, where it was going.
     if (failure.restore) {
         failure.restore->rightPath = failure.activePath;
-        failure.restore->rightName = swap.shown(activeName());
+        failure.restore->rightName = swap.shown(swap.active());
     }
     throw Failed{std::move(failure)};
 }
@@ -480,11 +509,12 @@ SwapResult switchSeason(FileSystem& files, const SwapRequest& request) {
         if (!lock) {
             swap.refuse({.kind = Refusal::Kind::AnotherSwapRunning});
         }
+        swap.findActive();
         // The longest paths known before the marker is read; the parked name is checked once it
         // is.
-        swap.requireShortEnough(activeMarkerPath());
+        swap.requireShortEnough(markerPathIn(swap.active()));
         swap.requireShortEnough(chosenFolderName(request));
-        if (!files.isDirectory(swap.inDirectory(activeName()))) {
+        if (!files.isDirectory(swap.inDirectory(swap.active()))) {
             return activateWithoutActiveSet(swap);
         }
         return swapSets(swap);

@@ -38,6 +38,7 @@ struct Confirmation {
     std::string directory{};  // the program directory
     std::string folder{};     // the folder the question is about, see above
     std::string taken{};      // ParkUnderCollisionName
+    std::string active{};     // ParkUnderCollisionName: the active set's folder, as spelled
     std::string marker{};     // ActivateMismatchedSet, ParkUnderUnknownSeason: the marker's path
     std::string value{};      // ParkUnderUnknownSeason: the active marker's value
     MarkerReading chosenMarker{};  // ActivateMismatchedSet
@@ -56,13 +57,14 @@ struct Refusal {
         PathTooLong,          // directory, folder (the name), its path's length, longest;
                               // marker: the one whose value gave the name, if one did
         NoActiveSet,          // directory, folder: the chosen folder, missing as well
-        ActiveIsNotAFolder,   // directory, folder, brokenLink: "textures" is an item in the way
+        ActiveIsNotAFolder,   // directory, folder, brokenLink: "textures" (folder: as spelled)
+                              // is an item in the way
         SetIsNotAFolder,      // directory, folder, brokenLink: an item in the way at a set's name
         ChosenMissing,        // folder: the chosen season's folder
         LinkedSet,            // folder: a set to rename is a link that renaming would not move
                               // (see FileSystem::renameMovesLinkTarget)
-        NamesDifferInCase,    // folder, folders: a set to rename has more than one folder whose
-                              // names differ in letter case only
+        NamesDifferInCase,    // folder, folders: a set to rename, or the active set, has more
+                              // than one folder whose names differ in letter case only
         UnreadableMarker,     // marker (relative to the directory), error
         UnusableMarkerValue,  // marker, value
         SetInUse,             // folders, holders: programs hold the sets to be renamed
@@ -114,7 +116,7 @@ struct SwapFailure {
     Step step{};
     std::string directory{};
     RenameFailure failure{};
-    // Activate: the roll-back that failed; empty when the former set is "textures" again.
+    // Activate: the roll-back that failed; empty when the former set lies at its name again.
     std::optional<RenameFailure> restore{};
     std::string parkedPath{},
         activePath{};  // Activate: where the former set lies, where it belongs
@@ -130,9 +132,10 @@ struct SwapResult {
         Failed,         // a rename failed (failure)
     };
     Outcome outcome = Outcome::Refused;
-    // Names in the program directory, empty where nothing moved.
-    std::string parkedAs{};   // the folder the former active set now lies in
-    std::string activated{};  // the folder that was renamed to "textures"
+    // Names in the program directory as spelled on disk, empty where nothing moved.
+    std::string parkedFrom{};  // the folder the former active set lay in ("Textures")
+    std::string parkedAs{};    // the folder the former active set now lies in
+    std::string activated{};   // the folder that was renamed to "textures"
     std::optional<Confirmation> declined{};
     std::optional<Refusal> refusal{};
     std::optional<SwapFailure> failure{};

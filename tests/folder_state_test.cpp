@@ -253,6 +253,39 @@ const StateCase kStateCases[] = {
          };
      },
      {{Kind::LinkedSet, "textures"}, {Kind::LinkedSet, "textures_lato"}}},
+    // The active set in any spelling is the active set, as Windows and a host in a Wine prefix
+    // see it, on either file system; two spellings are two sets, named once, as such.
+    {"ActiveSetInAnotherCase",
+     [](HostFolder& host, TestFileSystem&) { renameFolder(host, "textures", "Textures"); },
+     {}},
+    {"ActiveSetInAnotherCaseBesideOneParkedSet",
+     [](HostFolder& host, TestFileSystem&) {
+         renameFolder(host, "textures", "Textures");
+         std::filesystem::remove_all(host.root() / "textures_wiosna");
+         std::filesystem::remove_all(host.root() / "textures_jesien");
+     },
+     {}},
+    {"ActiveSetInAnotherCaseIsAFile",
+     [](HostFolder& host, TestFileSystem&) {
+         renameFolder(host, "textures", "textures_zima");
+         host.addFile("Textures");
+     },
+     {{Kind::ActiveIsNotAFolder, "Textures"}}},
+    {"TwoSpellingsOfTheActiveSet",
+     [](HostFolder& host, TestFileSystem&) { host.addSet("Textures", "lato", "other summer"); },
+     {{Kind::NamesDifferInCase, "Textures,textures"}}},
+    {"TwoSpellingsOfTheActiveSetIgnoringCase",
+     [](HostFolder& host, TestFileSystem& files) {
+         files.ignoreCase = true;
+         host.addSet("Textures", "lato", "other summer");
+     },
+     {{Kind::NamesDifferInCase, "Textures,textures"}}},
+    {"TwoOtherSpellingsOfTheActiveSet",
+     [](HostFolder& host, TestFileSystem&) {
+         renameFolder(host, "textures", "TEXTURES");
+         host.addSet("Textures", "zima", "other winter");
+     },
+     {{Kind::NamesDifferInCase, "TEXTURES,Textures"}}},
     {"FolderOfAnotherSeasonInAnotherCase",
      [](HostFolder& host, TestFileSystem&) {
          renameFolder(host, "textures_lato", "textures_Zima");
@@ -388,6 +421,27 @@ TEST_F(FolderState, ShowsMarkerBytesThatAreNotTextEscaped) {
         {"textures_wiosna", "wiosna\\xFF"},
     };
     EXPECT_EQ(values, expected);
+}
+
+// Each set is listed as it is spelled on disk: the active set in another spelling, and beside
+// "textures" such a second set among the others, with what its marker says.
+TEST_F(FolderState, ListsTheActiveSetAsItIsSpelled) {
+    renameFolder(host, "textures", "Textures");
+    switching::FolderState state = switching::inspectFolder(files, host.programDirectory());
+    ASSERT_TRUE(state.hasActive);
+    EXPECT_EQ(state.active.folder, "Textures");
+    EXPECT_EQ(state.active.marker.season, &switching::kSeasons[3]);
+    EXPECT_EQ(state.parked.size(), 3u);
+
+    host.addSet("textures", "lato", "other summer");
+    state = switching::inspectFolder(files, host.programDirectory());
+    ASSERT_TRUE(state.hasActive);
+    EXPECT_EQ(state.active.folder, "textures");
+    ASSERT_EQ(state.parked.size(), 4u);
+    EXPECT_EQ(state.parked.back().folder, "Textures");
+    EXPECT_EQ(state.parked.back().marker.season, &switching::kSeasons[3]);
+    // Held, it is named as any set is.
+    EXPECT_EQ(files.askedHolders.size(), 5u);
 }
 
 TEST_F(FolderState, ListsTheActiveSetAndTheParkedOnesByName) {

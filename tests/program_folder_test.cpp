@@ -128,7 +128,9 @@ TEST(WindowFolder, BareStartAsksOnlyWhenItsOwnFolderHoldsNoSet) {
         {"a collision name only", {"textures_zima (2)"}, {}, true, false},
         {"empty", {}, {}, true, true},
         {"files named like sets", {"inne"}, {"textures", "textures_zima"}, true, true},
-        {"similar names", {"Textures", "texture", "tekstury"}, {}, true, true},
+        {"similar names", {"Textures_lato", "texture", "tekstury"}, {}, true, true},
+        // Windows, and a host in a Wine prefix, take it for "textures".
+        {"active set in capitals", {"Textures"}, {}, true, false},
         {"empty, on Windows", {}, {}, false, false},
         {"active set in capitals, case ignored", {"TEXTURES"}, {}, true, false, true},
         {"parked set in capitals, case ignored", {"Textures_Lato"}, {}, true, false, true},

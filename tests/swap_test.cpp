@@ -15,6 +15,7 @@
 #include "tests/support/sample_sets.h"
 #include "tests/support/swap_to.h"
 #include "tests/support/test_file_system.h"
+#include "texts/texts.h"
 #include "window/form.h"
 #include "window/layout.h"
 #include "window/texts.h"
@@ -701,6 +702,68 @@ const CaseOfNames kCasesOfNames[] = {
       {"textures_lato", kSummer},
       {"textures_wiosna", kSpring},
       {"textures_jesien", kAutumn}}},
+    // The active set in another spelling is the active set on either file system: renamed as it
+    // lies, and the new one is made "textures" exactly, never a second spelling beside it.
+    {"ActiveFolderInAnotherCase",
+     FileSystems::Both,
+     [](HostFolder& host) {
+         std::filesystem::rename(host.root() / "textures", host.root() / "Textures");
+     },
+     "lato",
+     switching::SwapResult::Outcome::Swapped,
+     {{"textures", kSummer},
+      {"textures_zima", kWinter},
+      {"textures_wiosna", kSpring},
+      {"textures_jesien", kAutumn}}},
+    {"ActiveFolderInAnotherCaseOfTheChosenSeason",
+     FileSystems::Both,
+     [](HostFolder& host) {
+         std::filesystem::rename(host.root() / "textures", host.root() / "TEXTURES");
+     },
+     "zima",
+     switching::SwapResult::Outcome::AlreadyActive,
+     {{"TEXTURES", kWinter},
+      {"textures_lato", kSummer},
+      {"textures_wiosna", kSpring},
+      {"textures_jesien", kAutumn}}},
+    {"ActiveFolderInAnotherCaseIsAFile",
+     FileSystems::Both,
+     [](HostFolder& host) {
+         std::filesystem::rename(host.root() / "textures", host.root() / "textures_zima");
+         host.addFile("Textures");
+     },
+     "lato",
+     switching::SwapResult::Outcome::Refused,
+     {{"Textures", "file"},
+      {"textures_zima", kWinter},
+      {"textures_lato", kSummer},
+      {"textures_wiosna", kSpring},
+      {"textures_jesien", kAutumn}}},
+    // Two spellings of the active folder: no switch renames or makes active either, not even
+    // one that would rename nothing.
+    {"TwoOtherSpellingsOfTheActiveFolder",
+     FileSystems::Both,
+     [](HostFolder& host) {
+         std::filesystem::rename(host.root() / "textures", host.root() / "TEXTURES");
+         host.addSet("Textures", "lato", "other summer");
+     },
+     "lato",
+     switching::SwapResult::Outcome::Refused,
+     {{"TEXTURES", kWinter},
+      {"Textures", set("other summer", "lato")},
+      {"textures_lato", kSummer},
+      {"textures_wiosna", kSpring},
+      {"textures_jesien", kAutumn}}},
+    {"TwoSpellingsOfTheActiveFolderChoosingItsSeason",
+     FileSystems::Both,
+     [](HostFolder& host) { host.addSet("Textures", "zima", "other winter"); },
+     "zima",
+     switching::SwapResult::Outcome::Refused,
+     {{"textures", kWinter},
+      {"Textures", set("other winter", "zima")},
+      {"textures_lato", kSummer},
+      {"textures_wiosna", kSpring},
+      {"textures_jesien", kAutumn}}},
     // A file at the plain name is refused as it lies, not passed over for another case's set.
     {"FileAtTheChosenNameBesideAnotherCase",
      FileSystems::TellingCaseApart,
@@ -796,6 +859,76 @@ TEST(SwapLinkedSet, IsRefusedBeforeAnyRename) {
         EXPECT_EQ(result.refusal->folder, c.linked);
         EXPECT_EQ(files.renames, 0) << c.linked;
         EXPECT_EQ(host.tree(), before) << c.linked;
+    }
+}
+
+// A case pair of the active folder is refused naming both spellings, by name.
+TEST(SwapNamesActiveFolder, RefusesTwoSpellingsNamingBoth) {
+    for (const bool ignoreCase : {false, true}) {
+        HostFolder host;
+        testing_host::addSampleSets(host);
+        host.addSet("Textures", "lato", "other summer");
+        TestFileSystem files{host.programDirectory()};
+        files.ignoreCase = ignoreCase;
+        const switching::SwapResult result = swapTo(files, host, "lato");
+        ASSERT_TRUE(result.refusal) << "ignoring case: " << ignoreCase;
+        EXPECT_EQ(result.refusal->kind, switching::Refusal::Kind::NamesDifferInCase);
+        EXPECT_EQ(result.refusal->folders, (std::vector<std::string>{"Textures", "textures"}));
+        EXPECT_EQ(files.renames, 0);
+    }
+}
+
+// Every name a swap reports is the folder as it lies: the former active set's spelling, and the
+// marker inside it.
+TEST(SwapNamesActiveFolder, NamesItAsItIsSpelled) {
+    HostFolder host;
+    testing_host::addSampleSets(host);
+    std::filesystem::rename(host.root() / "textures", host.root() / "Textures");
+    TestFileSystem files{host.programDirectory()};
+    const switching::SwapResult swapped = swapTo(files, host, "lato");
+    ASSERT_EQ(swapped.outcome, switching::SwapResult::Outcome::Swapped);
+    EXPECT_EQ(swapped.parkedFrom, "Textures");
+    EXPECT_EQ(swapped.parkedAs, "textures_zima");
+    EXPECT_EQ(swapped.activated, "textures_lato");
+
+    std::filesystem::rename(host.root() / "textures", host.root() / "TEXTURES");
+    host.writeMarker("TEXTURES", "zi:ma");
+    const switching::SwapResult refused = swapTo(files, host, "zima");
+    ASSERT_TRUE(refused.refusal);
+    EXPECT_EQ(refused.refusal->kind, switching::Refusal::Kind::UnusableMarkerValue);
+    EXPECT_EQ(refused.refusal->marker, "TEXTURES/!dontremove.txt");
+}
+
+// A failed activation puts the former set back under its own spelling; where that fails too, the
+// message says to rename it to that spelling.
+TEST(SwapNamesActiveFolder, RollBackRestoresItsSpelling) {
+    for (const bool rollBackFails : {false, true}) {
+        HostFolder host;
+        testing_host::addSampleSets(host);
+        std::filesystem::rename(host.root() / "textures", host.root() / "Textures");
+        const Tree before = host.tree();
+        TestFileSystem files{host.programDirectory()};
+        files.renameFault = [&](int number, const switching::Path&,
+                                const switching::Path&) -> std::optional<switching::RenameResult> {
+            if (number == 2 || (rollBackFails && number == 3)) {
+                return TestFileSystem::Failed("Operation not permitted");
+            }
+            return std::nullopt;
+        };
+        const switching::SwapResult result = swapTo(files, host, "lato");
+        ASSERT_TRUE(result.failure) << rollBackFails;
+        EXPECT_EQ(result.failure->activePath, host.programDirectory() + "Textures");
+        if (!rollBackFails) {
+            EXPECT_FALSE(result.failure->restore);
+            EXPECT_EQ(host.tree(), before);
+            continue;
+        }
+        ASSERT_TRUE(result.failure->restore);
+        EXPECT_EQ(host.tree().at("textures_zima"), kWinter);
+        EXPECT_NE(texts::failure(*result.failure, "spróbuj ponownie")
+                      .find("Zmień ręcznie nazwę tego folderu na " + host.programDirectory() +
+                            "Textures"),
+                  std::string::npos);
     }
 }
 

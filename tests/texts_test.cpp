@@ -217,17 +217,18 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"CollisionName",
              asked({.question = Question::ParkUnderCollisionName,
                     .folder = "textures_zima (2)",
-                    .taken = "textures_zima"}),
+                    .taken = "textures_zima",
+                    .active = "Textures"}),
              "Folder textures_zima już istnieje, więc obecny zestaw tekstur zostałby "
              "odłożony do folderu textures_zima (2), którego żadna pora roku nie "
              "wybierze. Nic nie zostało zmienione. Sprawdź zestawy w folderach "
-             "textures i textures_zima: ten, który nie jest zestawem swojej pory "
+             "Textures i textures_zima: ten, który nie jest zestawem swojej pory "
              "roku, popraw albo przenieś w inne miejsce. Możesz też zmienić porę roku "
              "w oknie Zmieniacza: zapyta o to i po odpowiedzi „Tak” zmieni zestaw",
              "Folder textures_zima już istnieje, więc obecny zestaw tekstur zostałby "
              "odłożony do folderu textures_zima (2), którego żadna pora roku nie "
              "wybierze. Czy mimo to kontynuować?\n\n„Nie” niczego nie zmienia. "
-             "Sprawdź zestawy w folderach textures i textures_zima: ten, który nie "
+             "Sprawdź zestawy w folderach Textures i textures_zima: ten, który nie "
              "jest zestawem swojej pory roku, popraw albo przenieś w inne miejsce."},
         Case{"AnotherSwapRunning", refused({.kind = Refusal::Kind::AnotherSwapRunning}),
              "W katalogu /gra/ trwa już inna zmiana zestawu tekstur. Poczekaj, aż się "
@@ -263,10 +264,11 @@ INSTANTIATE_TEST_SUITE_P(
              "W katalogu symulatora /gra/ nie ma folderu textures ani folderu "
              "textures_lato z wybraną porą roku. Połóż zestaw tej pory roku w "
              "folderze textures_lato albo wybierz inną porę roku"},
-        Case{"TexturesIsAFile", refused({.kind = Refusal::Kind::ActiveIsNotAFolder}),
-             "W katalogu symulatora /gra/ textures jest plikiem, a nie folderem z "
+        Case{"TexturesIsAFile",
+             refused({.kind = Refusal::Kind::ActiveIsNotAFolder, .folder = "Textures"}),
+             "W katalogu symulatora /gra/ Textures jest plikiem, a nie folderem z "
              "zestawem tekstur. Przenieś ten plik w inne miejsce i spróbuj ponownie",
-             "W katalogu symulatora /gra/ textures jest plikiem, a nie folderem z "
+             "W katalogu symulatora /gra/ Textures jest plikiem, a nie folderem z "
              "zestawem tekstur. Przenieś ten plik w inne miejsce i spróbuj ponownie"},
         Case{"ChosenSetIsABrokenLink",
              refused({.kind = Refusal::Kind::SetIsNotAFolder,
@@ -558,6 +560,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "Pora roku zima ma więcej niż jeden folder: textures, textures_zima. Porównaj "
                     "te zestawy i zostaw jeden z nich: aktywny w folderze textures albo odłożony "
                     "w folderze textures_zima; pozostałe przenieś poza ten katalog"},
+        // The active set is named as it lies, "textures" in another spelling too.
+        ProblemCase{"SeveralFoldersWithTheActiveSetInCapitals",
+                    {.kind = Problem::SeveralFolders,
+                     .season = "zima",
+                     .folders = {"Textures", "textures_zima"}},
+                    "Pora roku zima ma więcej niż jeden folder: Textures, textures_zima. Porównaj "
+                    "te zestawy i zostaw jeden z nich: aktywny w folderze Textures albo odłożony "
+                    "w folderze textures_zima; pozostałe przenieś poza ten katalog"},
         ProblemCase{"Unreachable",
                     {.kind = Problem::Unreachable, .folder = "textures (2)"},
                     "Folderu textures (2) nie wybierze żadna pora roku. Przenieś go poza ten "
@@ -667,12 +677,14 @@ TEST(StateReport, SaysWhereTheProgramBelongsOrThatASwapRuns) {
 
 // What zmien prints after a switch, and why it found no folder to work in.
 TEST(ZmienTexts, SayWhatWasRenamedOrWhereToRunIt) {
+    // Each folder as it lies: the active set in another spelling too.
     SwapResult swapped;
     swapped.outcome = SwapResult::Outcome::Swapped;
+    swapped.parkedFrom = "Textures";
     swapped.parkedAs = "textures_zima";
     swapped.activated = "textures_lato";
     EXPECT_EQ(zmien::switchedText(swapped, "lato"),
-              "Zmieniono nazwę folderu textures na textures_zima.\n"
+              "Zmieniono nazwę folderu Textures na textures_zima.\n"
               "Zmieniono nazwę folderu textures_lato na textures.\n"
               "Aktywna pora roku: lato.\n");
     SwapResult activated;
@@ -735,6 +747,7 @@ TEST(SeasonWords, EverySentenceNamesTheSeasonAsTheTableWritesIt) {
         const std::string word(texts::seasonWord(season));
         const std::string folder = switching::parkedFolderName(key);
         SwapResult swapped{.outcome = SwapResult::Outcome::Swapped,
+                           .parkedFrom = "textures",
                            .parkedAs = "textures_wiosna",
                            .activated = folder};
         SwapResult already{.outcome = SwapResult::Outcome::AlreadyActive};

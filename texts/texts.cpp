@@ -528,13 +528,14 @@ std::string problem(const StateProblem& problem) {
             }
             // Each of them holds a set of this season: which one stays is the player's choice.
             const std::string parked = switching::parkedFolderName(problem.season);
-            const bool withActive = std::find(problem.folders.begin(), problem.folders.end(),
-                                              kActive) != problem.folders.end();
+            const auto active = std::find_if(
+                problem.folders.begin(), problem.folders.end(),
+                [](const std::string& folder) { return switching::isActiveFolderName(folder); });
             return "Pora roku " + seasonWordOf(problem.season) +
                    " ma więcej niż jeden folder: " + folders +
                    ". Porównaj te zestawy i zostaw jeden z nich" +
-                   (withActive
-                        ? ": aktywny w folderze " + kActive + " albo odłożony w folderze " + parked
+                   (active != problem.folders.end()
+                        ? ": aktywny w folderze " + *active + " albo odłożony w folderze " + parked
                         : " w folderze " + parked) +
                    "; pozostałe przenieś poza ten katalog";
         }
@@ -606,9 +607,8 @@ std::string refusal(const Refusal& refusal, std::string_view markerFailure) {
         case Refusal::Kind::SetIsNotAFolder: {
             const bool active = refusal.kind == Refusal::Kind::ActiveIsNotAFolder;
             return "W katalogu symulatora " + refusal.directory + " " +
-                   notAFolder(active ? kActive : refusal.folder, refusal.brokenLink) +
-                   " z zestawem tekstur. " + moveAway(refusal.brokenLink, !active) +
-                   " i spróbuj ponownie";
+                   notAFolder(refusal.folder, refusal.brokenLink) + " z zestawem tekstur. " +
+                   moveAway(refusal.brokenLink, !active) + " i spróbuj ponownie";
         }
         case Refusal::Kind::LinkedSet:
             return "W katalogu symulatora " + refusal.directory + " " + linkedSet(refusal.folder) +
@@ -684,7 +684,8 @@ std::string questionStep(const switching::Confirmation& confirmation) {
         case Question::ParkUnderUnknownSeason:
             return writeSeason(confirmation.marker, {});
         case Question::ParkUnderCollisionName:
-            return "Sprawdź zestawy w folderach " + kActive + " i " + confirmation.taken +
+            return "Sprawdź zestawy w folderach " + confirmation.active + " i " +
+                   confirmation.taken +
                    ": ten, który nie jest zestawem swojej pory roku, popraw albo przenieś w inne "
                    "miejsce";
     }
