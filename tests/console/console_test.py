@@ -72,9 +72,10 @@ class Host:
         remove_host(self.temp, self.root)
 
     def sets(self) -> dict[str, tuple]:
-        """Every set folder by name, identified by its contents whatever it is called."""
+        """Every set folder by name ("Textures" too), identified by its contents whatever it is
+        called."""
         return {path.name: set_contents(path) for path in self.root.iterdir()
-                if path.is_dir() and path.name.startswith(ACTIVE)}
+                if path.is_dir() and path.name.lower().startswith(ACTIVE)}
 
     def rename(self, old: str, new: str) -> None:
         (self.root / old).rename(self.root / new)
@@ -299,6 +300,13 @@ def windows_marker_cases(name: str, data: bytes, value: str) -> list[Case]:
                  [f"  textures: {value}\n", "Nie znaleziono problemów.\n"], arrange=arrange)]
 
 
+def active_in_another_case(host: Host, spelling: str) -> None:
+    """Winter active in `spelling`, summer its only parked set."""
+    host.rename(ACTIVE, spelling)
+    for season in ("wiosna", "jesien"):
+        shutil.rmtree(host.root / f"textures_{season}")
+
+
 def winter_parked_as(folder: str) -> Callable[[Host], None]:
     """Summer active, winter parked in `folder` with a marker written on Windows."""
     def arrange(host: Host) -> None:
@@ -308,8 +316,8 @@ def winter_parked_as(folder: str) -> Callable[[Host], None]:
     return arrange
 
 
-# A set whose folder names its season in another letter case is that season's set: Linux renames
-# the folder as it lies, Windows as the option names it, the same folder there.
+# A set whose folder names its season in another letter case is that season's set: both worlds
+# rename the folder as it lies, and name it so.
 # (season, the folder, its marker's value, how it gets there, the active set's season)
 OTHER_CASE_FOLDERS = [
     ("lato", "textures_Lato", "lato", lambda host: host.rename("textures_lato", "textures_Lato"),
@@ -320,13 +328,11 @@ OTHER_CASE_FOLDERS = [
 
 def other_case_folder_cases(season: str, folder: str, value: str,
                             arrange: Callable[[Host], None], active: str) -> list[Case]:
-    shown = {"linux": folder, "wine": f"textures_{season}"}
-    return [*[Case(f"switch_to_{folder}_{backend}", [season], 0,
-                   [f"Zmieniono nazwę folderu textures na textures_{active}.\n"
-                    f"Zmieniono nazwę folderu {name} na textures.\n"
-                    f"Aktywna pora roku: {season}.\n"],
-                   renamed={ACTIVE: f"textures_{active}", folder: ACTIVE}, backends=(backend,),
-                   arrange=arrange) for backend, name in shown.items()],
+    return [Case(f"switch_to_{folder}", [season], 0,
+                 [f"Zmieniono nazwę folderu textures na textures_{active}.\n"
+                  f"Zmieniono nazwę folderu {folder} na textures.\n"
+                  f"Aktywna pora roku: {season}.\n"],
+                 renamed={ACTIVE: f"textures_{active}", folder: ACTIVE}, arrange=arrange),
             Case(f"state_{folder}", ["stan"], 0,
                  [f"  {folder}: {value}\n", "Nie znaleziono problemów.\n"], arrange=arrange)]
 
@@ -498,6 +504,36 @@ CASES = [
                          ("spaces_last_line_without_end", b"wiosna\nzima\n   ")]],
     *[case for row in WINDOWS_MARKERS for case in windows_marker_cases(*row)],
     *[case for row in OTHER_CASE_FOLDERS for case in other_case_folder_cases(*row)],
+    # The active set in another spelling is the active set, as Windows and the host in Wine see
+    # it: named and renamed as it lies, the new one made "textures" exactly. Beside only one
+    # parked set too, where a look once found no active set and a switch made a second one.
+    Case("state_active_set_in_another_case", ["stan"], 0,
+         ["Aktywny zestaw (pora roku z pliku !dontremove.txt):\n  Textures: zima\n",
+          "Odłożone zestawy:\n  textures_lato: lato\n", "Nie znaleziono problemów.\n"],
+         arrange=lambda host: active_in_another_case(host, "Textures")),
+    Case("switch_active_set_in_another_case", ["lato"], 0,
+         ["Zmieniono nazwę folderu Textures na textures_zima.\n"
+          "Zmieniono nazwę folderu textures_lato na textures.\n"
+          "Aktywna pora roku: lato.\n"],
+         renamed={"Textures": "textures_zima", "textures_lato": ACTIVE},
+         arrange=lambda host: active_in_another_case(host, "Textures")),
+    Case("switch_active_set_in_another_case_marker_refused", ["lato"], 1,
+         stderr=["Plik TEXTURES{sep}!dontremove.txt podaje nieprawidłową porę roku: „zi:ma”."],
+         arrange=lambda host: (active_in_another_case(host, "TEXTURES"),
+                               host.write_marker("TEXTURES", "zi:ma"))),
+    # "textures" beside "Textures" is a case pair: which one the host opens is the system's
+    # choice, so no switch renames or makes active either, and the state names both.
+    Case("state_two_spellings_of_the_active_set", ["stan"], 1,
+         ["  textures: zima\n", "  Textures: zima\n", "Problemy:\n",
+          "  Foldery Textures i textures mają nazwy, które różnią się tylko wielkością liter: to "
+          "osobne zestawy, a Windows (i symulator w Wine) widzi je jako jeden folder"],
+         arrange=lambda host: shutil.copytree(host.root / ACTIVE, host.root / "Textures")),
+    *[Case(f"refused_two_spellings_of_the_active_set_{season}", [season], 1,
+           stderr=["W katalogu symulatora {dir} foldery Textures i textures mają nazwy, które "
+                   "różnią się tylko wielkością liter: to osobne zestawy, a Windows (i symulator "
+                   "w Wine) widzi je jako jeden folder, więc nic nie zostało zmienione."],
+           arrange=lambda host: shutil.copytree(host.root / ACTIVE, host.root / "Textures"))
+      for season in ("lato", "zima")],
     # Two folders whose names differ in letter case only: a Linux disk holds both, also under
     # Wine. They are two sets, which Windows takes for one folder: the state names them, and no
     # switch renames either, on both platforms.
