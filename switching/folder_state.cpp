@@ -42,9 +42,6 @@ class Inspection {
     Inspection(FileSystem& files, const Path& directory)
         : files_(files), directory_(directory), ignoreCase_(files.namesIgnoreCase()) {}
 
-    bool sameName(std::string_view a, std::string_view b) const {
-        return switching::sameName(a, b, ignoreCase_);
-    }
     bool startsWith(std::string_view name, std::string_view prefix) const {
         return startsWithName<char>(name, prefix, ignoreCase_);
     }
@@ -149,7 +146,8 @@ FolderState inspectFolder(FileSystem& files, const Path& programDirectory,
     // Every set's folder, the active one first.
     std::vector<Path> sets;
 
-    // Of several spellings, the one a host in a Wine prefix opens: its own, where it lies.
+    // Of several spellings, "textures" itself where it is one: the one a host in a Wine prefix
+    // opens.
     const Path plainActive = asciiPath(kActiveFolder);
     auto active = std::find(names.begin(), names.end(), plainActive);
     if (active == names.end()) {
@@ -172,7 +170,8 @@ FolderState inspectFolder(FileSystem& files, const Path& programDirectory,
         }
     }
 
-    // Every name left starts with "textures".
+    // Every name left starts with "textures" as the file system compares names, or is the active
+    // set's in another spelling.
     std::vector<SetState> unreachable;
     // Sets at the active set's name in another spelling: listed, and one problem with it below.
     std::vector<SetState> otherSpellings;
