@@ -586,9 +586,10 @@ CASES = [
                  "Windows, np. dowiązanie prowadzące donikąd. Sprawdź to linuksowym poleceniem "
                  "zmien stan"],
          arrange=item_in_the_way("broken_link", "textures_zima"), backends=("wine",)),
+    # The folder in the way named as it lies, in both worlds.
     Case("refused_parking_beside_a_set_of_another_case", ["lato"], 1,
          stderr=["Folder textures_Zima już istnieje, więc obecny zestaw tekstur zostałby "
-                 "odłożony do folderu textures_zima (2)"], backends=("linux",),
+                 "odłożony do folderu textures_zima (2)"],
          arrange=lambda host: (shutil.copytree(host.root / ACTIVE, host.root / "textures_Zima"))),
     *BATCH_CASES,
 ]
