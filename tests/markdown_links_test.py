@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Every relative link in the repository's Markdown resolves: the file or folder it names exists,
-and an anchor ("#what-it-guarantees", alone or after a Markdown file) names a heading of that
+and an anchor ("#one-swap-at-a-time", alone or after a Markdown file) names a heading of that
 file as GitHub makes anchors of headings. Links with a scheme (https:, mailto:) are not followed;
 links inside code (fenced blocks, `spans`) are no links."""
 
