@@ -86,23 +86,24 @@ class Documents:
         self.czytaj = (root / "app/windows/CZYTAJ.txt").read_text(encoding="utf-8")
         self.linux = (root / "app/linux/CZYTAJ-LINUX.md").read_text(encoding="utf-8")
         self.man = man_examples((root / "app/linux/zmien.1.in").read_text(encoding="utf-8"))
-        self.readme = (root / "README.md").read_text(encoding="utf-8")
+        self.programs = (root / "docs/programs.md").read_text(encoding="utf-8")
 
     def same_in_all(self, pick: Callable[[list[str]], str], what: str) -> str:
-        """The line as the Linux guide writes it; the man page and the README say the same."""
+        """The line as the Linux guide writes it; the man page and docs/programs.md say the
+        same."""
         guide = pick([line.strip() for line in self.linux.splitlines() if line.startswith("    ")])
         page = pick(self.man)
         assert guide == page, f"{what}: the guide says {guide!r}, man zmien {page!r}"
-        assert guide in self.readme, f"{what}: the README lacks {guide!r}"
+        assert guide in self.programs, f"{what}: docs/programs.md lacks {guide!r}"
         return guide
 
     def steam(self) -> list[str]:
         """Every launch option the Linux guide gives (the Steam Deck's names zmien by its path in
-        the unpacked tar.gz); the plain one is the man page's and the README's too."""
+        the unpacked tar.gz); the plain one is the man page's and docs/programs.md's too."""
         guide = indented_lines(self.linux, "%command%")
         page = one([line for line in self.man if "%command%" in line], "Steam's option")
         assert page in guide, f"man zmien's {page!r} is not among the guide's {guide}"
-        assert page in self.readme, f"the README lacks {page!r}"
+        assert page in self.programs, f"docs/programs.md lacks {page!r}"
         return guide
 
     def lutris(self) -> str:
