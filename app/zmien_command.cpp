@@ -240,7 +240,8 @@ class Command {
         return state.problems.empty() && !state.switchRunning ? kDone : kFailed;
     }
 
-    int switchTo(const Path& directory, std::string_view key) const {
+    int switchTo(const Path& directory, std::string_view key,
+                 texts::ChosenBy chosenBy = texts::ChosenBy::Player) const {
         const switching::SwapRequest request{
             .programDirectory = directory,
             .chosenKey = std::string(key),
@@ -260,7 +261,7 @@ class Command {
         const switching::SwapResult result = switching::switchSeason(files_, request);
         const std::string done = switchedText(result, key);
         if (done.empty()) {
-            error(texts::sentence(refusedText(result)) + "\n");
+            error(texts::sentence(refusedText(result, chosenBy)) + "\n");
             return kFailed;
         }
         out(done);
@@ -307,7 +308,7 @@ int runOwn(const ParsedArguments& parsed, switching::FileSystem& files, const Wr
     const switching::Season& season =
         switching::seasonOfDate(date, options.hemisphere, options.days);
     command.out(seasonOfDateText(date, options.hemisphere, options.days, season));
-    return command.switchTo(*directory, season.key);
+    return command.switchTo(*directory, season.key, texts::ChosenBy::Date);
 }
 
 // The set the host starts with, looked at after a refusal; none known when the folder is not.

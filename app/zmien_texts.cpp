@@ -227,7 +227,7 @@ std::string hostNotStartedText(const std::string& program, bool notFound,
            "go uruchomić";
 }
 
-std::string refusedText(const switching::SwapResult& result) {
+std::string refusedText(const switching::SwapResult& result, texts::ChosenBy chosenBy) {
     if (result.failure) {
         return texts::failure(*result.failure, kRetry);
     }
@@ -235,7 +235,7 @@ std::string refusedText(const switching::SwapResult& result) {
         if (result.refusal->kind == switching::Refusal::Kind::SetInUse) {
             return texts::setInUse(*result.refusal, kRetry);
         }
-        return texts::refusal(*result.refusal);
+        return texts::refusal(*result.refusal, {}, chosenBy);
     }
     if (result.declined) {
         const std::string fix = fixFor(*result.declined);

@@ -9,6 +9,7 @@
 #include "switching/folder_state.h"
 #include "switching/season_date.h"
 #include "switching/swap.h"
+#include "texts/texts.h"
 
 namespace zmien {
 
@@ -73,7 +74,9 @@ std::string hostNotStartedText(const std::string& program, bool notFound,
 inline constexpr std::string_view kNoticeCaption = "Zmieniacz";
 
 // Why nothing (or not everything) was done: a refusal, a failure, or a question zmien does not
-// answer for the user; without the final period.
-std::string refusedText(const switching::SwapResult& result);
+// answer for the user; without the final period. chosenBy: who chose the season (auto: the
+// date).
+std::string refusedText(const switching::SwapResult& result,
+                        texts::ChosenBy chosenBy = texts::ChosenBy::Player);
 
 }  // namespace zmien

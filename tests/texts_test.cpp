@@ -69,8 +69,9 @@ const switching::SystemCode kWin32Directory = switching::win32Code(267);
 struct Case {
     const char* name;
     SwapResult result;
-    std::string zmien;   // refusedText
-    std::string window;  // questionText for a question, swapMessage for a refusal
+    std::string zmien;           // refusedText
+    std::string window;          // questionText for a question, swapMessage for a refusal
+    std::string zmienAuto = {};  // refusedText when the date chose the season, where it differs
 };
 
 void PrintTo(const Case& item, std::ostream* out) {
@@ -113,6 +114,8 @@ class FrontEndTexts : public testing::TestWithParam<Case> {};
 TEST_P(FrontEndTexts, SayWhatTheCoreFound) {
     const Case& item = GetParam();
     EXPECT_EQ(zmien::refusedText(item.result), item.zmien);
+    EXPECT_EQ(zmien::refusedText(item.result, texts::ChosenBy::Date),
+              item.zmienAuto.empty() ? item.zmien : item.zmienAuto);
     EXPECT_EQ(item.result.declined ? window::questionText(*item.result.declined)
                                    : window::swapMessage(item.result),
               item.window);
@@ -263,7 +266,11 @@ INSTANTIATE_TEST_SUITE_P(
              "folderze textures_lato albo wybierz inną porę roku",
              "W katalogu symulatora /gra/ nie ma folderu textures ani folderu "
              "textures_lato z wybraną porą roku. Połóż zestaw tej pory roku w "
-             "folderze textures_lato albo wybierz inną porę roku"},
+             "folderze textures_lato albo wybierz inną porę roku",
+             "W katalogu symulatora /gra/ nie ma folderu textures ani folderu "
+             "textures_lato z wybraną porą roku. Tę porę roku wybrała data: połóż jej "
+             "zestaw w folderze textures_lato albo zamiast auto podaj w poleceniu porę "
+             "roku, której zestaw masz"},
         Case{"TexturesIsAFile",
              refused({.kind = Refusal::Kind::ActiveIsNotAFolder, .folder = "Textures"}),
              "W katalogu symulatora /gra/ Textures jest plikiem, a nie folderem z "
@@ -287,7 +294,10 @@ INSTANTIATE_TEST_SUITE_P(
              "Nie ma folderu textures_lato z wybraną porą roku. Połóż zestaw tej pory "
              "roku w folderze textures_lato albo wybierz inną porę roku",
              "Nie ma folderu textures_lato z wybraną porą roku. Połóż zestaw tej pory "
-             "roku w folderze textures_lato albo wybierz inną porę roku"},
+             "roku w folderze textures_lato albo wybierz inną porę roku",
+             "Nie ma folderu textures_lato z wybraną porą roku. Tę porę roku wybrała data: "
+             "połóż jej zestaw w folderze textures_lato albo zamiast auto podaj w "
+             "poleceniu porę roku, której zestaw masz"},
         Case{"LinkedSet", refused({.kind = Refusal::Kind::LinkedSet, .folder = "textures_lato"}),
              "W katalogu symulatora /gra/ textures_lato jest dowiązaniem do folderu, "
              "który leży gdzie indziej. Program dla Windows uruchomiony w Wine nie "

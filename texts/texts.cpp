@@ -192,8 +192,13 @@ std::string markerValueStep(const std::string& marker, const std::string& value,
     return writeSeason(marker, folderSeason);
 }
 
-// A set made active with its season: its folder becomes "textures".
-std::string chooseOrPlace(const std::string& folder) {
+// A set made active with its season: its folder becomes "textures". A season the date chose
+// is changed in the command, not by choosing again.
+std::string chooseOrPlace(const std::string& folder, ChosenBy chosenBy) {
+    if (chosenBy == ChosenBy::Date) {
+        return "Tę porę roku wybrała data: połóż jej zestaw w folderze " + folder +
+               " albo zamiast auto podaj w poleceniu porę roku, której zestaw masz";
+    }
     return "Połóż zestaw tej pory roku w folderze " + folder + " albo wybierz inną porę roku";
 }
 
@@ -568,7 +573,7 @@ std::string problem(const StateProblem& problem) {
     return {};
 }
 
-std::string refusal(const Refusal& refusal, std::string_view markerFailure) {
+std::string refusal(const Refusal& refusal, std::string_view markerFailure, ChosenBy chosenBy) {
     switch (refusal.kind) {
         case Refusal::Kind::AnotherSwapRunning:
             return "W katalogu " + refusal.directory +
@@ -602,7 +607,7 @@ std::string refusal(const Refusal& refusal, std::string_view markerFailure) {
         case Refusal::Kind::NoActiveSet:
             return "W katalogu symulatora " + refusal.directory + " nie ma folderu " + kActive +
                    " ani folderu " + refusal.folder + " z wybraną porą roku. " +
-                   chooseOrPlace(refusal.folder);
+                   chooseOrPlace(refusal.folder, chosenBy);
         case Refusal::Kind::ActiveIsNotAFolder:
         case Refusal::Kind::SetIsNotAFolder: {
             const bool active = refusal.kind == Refusal::Kind::ActiveIsNotAFolder;
@@ -619,7 +624,7 @@ std::string refusal(const Refusal& refusal, std::string_view markerFailure) {
                    ", więc nic nie zostało zmienione. " + kKeepOneSpelling + " i spróbuj ponownie";
         case Refusal::Kind::ChosenMissing:
             return "Nie ma folderu " + refusal.folder + " z wybraną porą roku. " +
-                   chooseOrPlace(refusal.folder);
+                   chooseOrPlace(refusal.folder, chosenBy);
         case Refusal::Kind::UnreadableMarker:
             if (!markerFailure.empty()) {
                 return std::string(markerFailure);

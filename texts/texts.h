@@ -110,8 +110,13 @@ std::string holdersList(const std::vector<switching::Holder>& holders);
 // retryAdvice ("spróbuj ponownie", "naciśnij „Działaj” ponownie").
 std::string setInUse(const switching::Refusal& refusal, std::string_view retryAdvice);
 
+// Who chose the season of a switch: the player, or the date (zmien auto). A refusal for a
+// missing set asks the player for another season only where the player chose it.
+enum class ChosenBy { Player, Date };
+
 // A refusal, with marker failures in the system's words (markerFailure overrides that).
-std::string refusal(const switching::Refusal& refusal, std::string_view markerFailure = {});
+std::string refusal(const switching::Refusal& refusal, std::string_view markerFailure = {},
+                    ChosenBy chosenBy = ChosenBy::Player);
 
 // A failed rename, what was put back and what the user has to do; retryAdvice says how to try
 // again once the cause is gone ("naciśnij „Działaj” ponownie").

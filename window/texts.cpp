@@ -367,7 +367,7 @@ std::string versionText(std::string_view program) {
 }
 
 std::string unknownOptionText(std::string_view option, std::string_view program) {
-    return "Nieznana opcja " + std::string(option) +
+    return "Nieznana opcja " + texts::quoted(option) +
            ". Katalog, którego nazwa zaczyna się od „-”, podaj po „--”.\n" + helpHint(program) +
            "\n";
 }

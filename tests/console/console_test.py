@@ -377,6 +377,13 @@ CASES = [
          stderr=["Nie ma folderu textures_lato z wybraną porą roku. Połóż zestaw tej pory roku w "
                  "folderze textures_lato albo wybierz inną porę roku.\n"],
          arrange=lambda host: shutil.rmtree(host.root / "textures_lato")),
+    # The date chose the season: the step is to change the command, not to choose again.
+    Case("auto_refused_missing_set", ["auto", "--data", "2025-07-01"], 1,
+         ["Data 2025-07-01, półkula północna: pora roku lato.\n"],
+         stderr=["Nie ma folderu textures_lato z wybraną porą roku. Tę porę roku wybrała data: "
+                 "połóż jej zestaw w folderze textures_lato albo zamiast auto podaj w poleceniu "
+                 "porę roku, której zestaw masz.\n"],
+         arrange=lambda host: shutil.rmtree(host.root / "textures_lato")),
     # The system's own words follow; they differ between systems and languages.
     Case("refused_missing_marker", ["lato"], 1,
          stderr=["Nie można odczytać pliku textures{sep}!dontremove.txt: "],

@@ -76,6 +76,13 @@ def man_examples(page: str) -> list[str]:
     return lines
 
 
+def in_this_tree(line: str, program: Path) -> str:
+    """The line with zmien named by its path in the unpacked tar.gz, quoted for sh as zainstaluj
+    prints it or bare, given program's path in its place."""
+    return re.sub(r"^(?:'[^']*/bin/zmien'|\S*/bin/zmien) ",
+                  lambda _: f"{shlex.quote(str(program))} ", line)
+
+
 def one(lines: list[str], what: str) -> str:
     assert len(lines) == 1, f"expected one line of {what}, found {lines}"
     return lines[0]
@@ -98,17 +105,21 @@ class Documents:
         return guide
 
     def steam(self) -> list[str]:
-        """Every launch option the Linux guide gives (the Steam Deck's names zmien by its path in
-        the unpacked tar.gz); the plain one is the man page's and docs/programs.md's too."""
+        """Every launch option the Linux guide gives (the tar.gz's and the Steam Deck's name zmien
+        by its path in the unpacked tar.gz); the plain one is the man page's and docs/programs.md's
+        too."""
         guide = indented_lines(self.linux, "%command%")
         page = one([line for line in self.man if "%command%" in line], "Steam's option")
         assert page in guide, f"man zmien's {page!r} is not among the guide's {guide}"
         assert page in self.programs, f"docs/programs.md lacks {page!r}"
         return guide
 
-    def lutris(self) -> str:
-        return self.same_in_all(lambda lines: one([l for l in lines if l.endswith(" --")],
-                                                  "Lutris's prefix"), "Lutris")
+    def lutris(self) -> list[str]:
+        """Every command prefix the Linux guide gives (the tar.gz's names zmien by its path);
+        the plain one is the man page's and docs/programs.md's too."""
+        self.same_in_all(lambda lines: one([l for l in lines if l.endswith(" --") and
+                                            l.startswith("zmien ")], "Lutris's prefix"), "Lutris")
+        return [line for line in indented_lines(self.linux, "zmien") if line.endswith(" --")]
 
     def desktop(self) -> tuple[str, str]:
         exec_line = self.same_in_all(
@@ -243,7 +254,7 @@ class Native:
                 sim.write_bytes(b"MZ")
                 command = " ".join(shlex.quote(word) for word in
                                    [str(proton), "waitforexitandrun", str(sim)])
-                shell = re.sub(r"^\S*/bin/zmien ", f"{shlex.quote(str(host.program))} ", line)
+                shell = in_this_tree(line, host.program)
                 run = start(["sh", "-c", shell.replace("%command%", command)], host.root,
                             host.temp, self.path_env(host))
                 assert run.wait() == 3, f"{line}: exit code {run.process.returncode}: " \
@@ -255,19 +266,22 @@ class Native:
                 host.close()
 
     def lutris(self, docs: Documents) -> None:
-        """Lutris puts the prefix's words before its own command: wine and the host's path."""
-        prefix = shlex.split(docs.lutris())
-        host = self.host()
-        try:
-            wine = self.stand_in(host, "wine", 5)
-            sim = host.root / "sim.exe"
-            sim.write_bytes(b"MZ")
-            run = start([*prefix, str(wine), str(sim)], host.temp, host.temp, self.path_env(host))
-            assert run.wait() == 5, run.stderr()
-            assert self.record(host, "wine") == [str(host.temp), str(sim)]
-            assert marker_value(host.root / ACTIVE) == season_of(datetime.date.today())
-        finally:
-            host.close()
+        """Lutris puts the prefix's words before its own command: wine and the host's path. A
+        prefix that names zmien by its path in the unpacked tar.gz gets this tree's."""
+        for line in docs.lutris():
+            host = self.host()
+            try:
+                prefix = shlex.split(in_this_tree(line, host.program))
+                wine = self.stand_in(host, "wine", 5)
+                sim = host.root / "sim.exe"
+                sim.write_bytes(b"MZ")
+                run = start([*prefix, str(wine), str(sim)], host.temp, host.temp,
+                            self.path_env(host))
+                assert run.wait() == 5, f"{line}: {run.stderr()}"
+                assert self.record(host, "wine") == [str(host.temp), str(sim)], line
+                assert marker_value(host.root / ACTIVE) == season_of(datetime.date.today()), line
+            finally:
+                host.close()
 
     def desktop(self, docs: Documents) -> None:
         """The desktop entry's Exec= in its Path=, with the host under Wine: test_host.exe as

@@ -1078,7 +1078,7 @@ OPTION_BOXES = {
     "--pomoc": ("Użycie: Zmieniacz.exe [KATALOG]\n", 0),
     "--help": ("Użycie: Zmieniacz.exe [KATALOG]\n", 0),
     "--wersja": ("Zmieniacz.exe ", 0),
-    "--nieznana": ("Nieznana opcja --nieznana. ", 2),
+    "--nieznana": ("Nieznana opcja „--nieznana”. ", 2),
 }
 
 

@@ -332,7 +332,7 @@ def case_options(installed: Installed, args) -> None:
                                (("--wybierz", "--nieznana"), "--nieznana")):
         wrong = run(*arguments)
         assert wrong.returncode == 2 and not wrong.stdout, f"{arguments}: {wrong}"
-        assert wrong.stderr.startswith(f"Nieznana opcja {unknown}."), wrong.stderr
+        assert wrong.stderr.startswith(f"Nieznana opcja „{unknown}”."), wrong.stderr
         assert wrong.stderr.endswith("zmieniacz --pomoc\n"), wrong.stderr
 
 

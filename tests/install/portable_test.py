@@ -413,8 +413,9 @@ def steam_deck_line(tree: Path) -> str:
     lines = [line.strip() for line in guide.splitlines()
              if "%command%" in line and "/home/deck/" in line]
     assert len(lines) == 1, f"the guide gives {lines} as the Steam Deck's launch option"
-    line, replaced = re.subn(r"^/home/deck/Zmieniacz-<wersja>-linux-x86_64/", f"{tree}/",
-                             lines[0])
+    # zmien's path quoted for sh, as zainstaluj prints it.
+    line, replaced = re.subn(r"^'/home/deck/Zmieniacz-<wersja>-linux-x86_64/bin/zmien' ",
+                             lambda _: f"{shlex.quote(str(tree / 'bin' / 'zmien'))} ", lines[0])
     assert replaced == 1, f"the launch option {lines[0]!r} names no zmien in the unpacked tree"
     return line
 
@@ -509,8 +510,7 @@ def main() -> int:
         if args.case == "tree":
             case_tree(args)
         else:
-            # Steam's line names zmien by a path without quotes, as the guide writes it.
-            folder = {"launch": LAUNCHED, "steam": "Gry"}.get(args.case, AWKWARD)
+            folder = {"launch": LAUNCHED}.get(args.case, AWKWARD)
             unpacked = Unpacked(args.packages, folder)
             try:
                 CASES[args.case](unpacked, args)
