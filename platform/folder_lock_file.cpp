@@ -21,6 +21,10 @@ std::string temporaryFolder(std::uint32_t uid, int index) {
 std::string lockFolder(std::string_view runtime, std::uint32_t uid,
                        const std::function<bool(const std::string&)>& trustedRuntime,
                        const std::function<bool(const std::string&)>& ownFolder) {
+    // Either world resolves the path to compare it: a trailing separator would not match.
+    while (runtime.size() > 1 && runtime.ends_with('/')) {
+        runtime.remove_suffix(1);
+    }
     if (runtime.starts_with('/')) {
         const std::string trusted(runtime);
         const std::string folder = trusted + "/" + kRuntimeFolder;

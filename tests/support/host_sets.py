@@ -52,7 +52,7 @@ def own_folder(path: Path, others_may: int) -> bool:
 def lock_files() -> Path:
     """This user's lock files' folder, as the programs choose it and make it when missing
     (platform/folder_lock_file.h)."""
-    runtime = os.environ.get("XDG_RUNTIME_DIR", "")
+    runtime = os.environ.get("XDG_RUNTIME_DIR", "").rstrip("/")
     candidates = []
     if runtime.startswith("/") and own_folder(Path(runtime), 0o022):
         candidates.append(Path(runtime) / "zmieniacz-locks")
