@@ -398,9 +398,17 @@ std::wstring lockDirectory(const WineCalls& calls) {
         fail(FileOperation::OpenLockFile, calls.dosPath("/proc/self/status"), ERROR_INVALID_DATA);
     }
     std::wstring runtime(MAX_PATH, L'\0');
-    const DWORD length =
-        calls.variable(L"XDG_RUNTIME_DIR", runtime.data(), static_cast<DWORD>(runtime.size()));
-    runtime.resize(length < runtime.size() ? length : 0);
+    const std::wstring variable = widen(CP_UTF8, lock_file::kRuntimeVariable);
+    for (;;) {
+        // The length without the NUL; when too long, the size needed with it.
+        const DWORD length =
+            calls.variable(variable.c_str(), runtime.data(), static_cast<DWORD>(runtime.size()));
+        const bool fits = length < runtime.size();
+        runtime.resize(length);
+        if (fits) {
+            break;
+        }
+    }
     std::wstring found;
     const std::string folder = lock_file::lockFolder(
         narrow(runtime), *calls.uid,
