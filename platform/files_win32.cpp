@@ -278,7 +278,9 @@ const WineCalls* wineCalls() {
             return nullptr;
         }
         HANDLE token = nullptr;
-        if (found.openToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        // GetCurrentProcess()'s pseudo-handle, without importing it for Wine's sake alone.
+        const HANDLE self = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1));
+        if (found.openToken(self, TOKEN_QUERY, &token)) {
             const Handle owned(token);
             std::vector<char> user(256);
             DWORD size = 0;
