@@ -21,6 +21,10 @@ switching::FileSystem& systemFileSystem();
 using RenameCall = int (*)(int fromDirectory, const char* from, int toDirectory, const char* to,
                            unsigned int flags);
 std::unique_ptr<switching::FileSystem> fileSystemRenamingBy(RenameCall rename);
+
+// The lock file that locking the folder uses now, for this user (platform/folder_lock_file.h):
+// its folder is made when missing. Throws switching::FileError as the lock does.
+switching::Path lockFilePath(const switching::Path& folder);
 #endif
 
 #ifdef _WIN32

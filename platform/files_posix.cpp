@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -100,66 +101,101 @@ bool heldElsewhere(const Descriptor& file, short type, lock_file::Byte byte,
     return range.l_type != F_UNLCK;
 }
 
-// The folder of the lock files, made usable by every user when this program makes it.
-Descriptor openLockDirectory() {
-    if (::mkdir(lock_file::kDirectory, 0777) == 0) {
-        // Sticky, as /tmp: each user's files stay that user's.
-        ::chmod(lock_file::kDirectory, 01777);
-    } else if (errno != EEXIST) {
-        fail(FileOperation::OpenLockFile, lock_file::kDirectory, errno);
+// Whether the item at `path` is a real folder (not a link, nor reached through one) of this
+// user's that grants others none of `othersMay`. Its descriptor, or none with `error` set.
+Descriptor ownFolderAt(const std::string& path, mode_t othersMay, int& error) {
+    Descriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (folder.get() < 0 || ::fstat(folder.get(), &info) != 0) {
+        error = errno;
+        return Descriptor(-1);
     }
-    Descriptor folder(
-        ::open(lock_file::kDirectory, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (folder.get() < 0) {
-        fail(FileOperation::OpenLockFile, lock_file::kDirectory, errno);
+    // The Windows programs under Wine cannot tell a link on the way from the folder's own path
+    // but by the path resolved: the same test here, so that both worlds pass by the same names.
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    const bool direct = resolved != nullptr && path == resolved;
+    ::free(resolved);
+    if (info.st_uid != ::geteuid() || (info.st_mode & othersMay) != 0 || !direct) {
+        error = EPERM;
+        return Descriptor(-1);
     }
     return folder;
 }
 
-// The folder's lock file, made when missing. Never a link (O_NOFOLLOW) nor a pipe (O_NONBLOCK,
-// then checked): whoever else may write in that folder, the lock opens nothing but its own
-// file, and writes nothing into it. A file that another user made for the folder may be
-// readable only: that is enough for a look's marks.
-Descriptor openLockFile(const Path& directory, switching::FolderUse use) {
-    // A folder that cannot be opened (read) cannot be locked, as on Windows.
-    struct stat folder {};
-    {
-        const Descriptor opened(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (opened.get() < 0 || ::fstat(opened.get(), &folder) != 0) {
-            fail(FileOperation::LockFolder, directory, errno);
-        }
+// The folder of this user's lock files (folder_lock_file.h), made when missing.
+Descriptor openLockDirectory(Path& shown) {
+    const uid_t uid = ::geteuid();
+    const std::string first = lock_file::temporaryFolder(uid, 0);
+    int firstError = 0;
+    std::optional<Descriptor> found;
+    const char* runtime = ::getenv(lock_file::kRuntimeVariable);
+    shown = lock_file::lockFolder(
+        runtime == nullptr ? "" : runtime, uid,
+        [](const std::string& path) {
+            int error = 0;
+            return ownFolderAt(path, S_IWGRP | S_IWOTH, error).get() >= 0;
+        },
+        [&](const std::string& path) {
+            int error = 0;
+            if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+                error = errno;
+            } else if (Descriptor folder = ownFolderAt(path, S_IRWXG | S_IRWXO, error);
+                       folder.get() >= 0) {
+                found.emplace(std::move(folder));
+                return true;
+            }
+            if (path == first) {
+                firstError = error;
+            }
+            return false;
+        });
+    if (shown.empty()) {
+        fail(FileOperation::OpenLockFile, first, firstError);
     }
-    const Descriptor locks = openLockDirectory();
-    const std::string name = lock_file::fileName(folder.st_ino);
-    const Path path = std::string(lock_file::kDirectory) + "/" + name;
-    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    return std::move(*found);
+}
+
+// The folder's identity, which names its lock file; a folder that cannot be opened (read) cannot
+// be locked, as on Windows.
+std::string lockFileName(const Path& directory) {
+    struct stat folder {};
+    const Descriptor opened(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (opened.get() < 0 || ::fstat(opened.get(), &folder) != 0) {
+        fail(FileOperation::LockFolder, directory, errno);
+    }
+    return lock_file::fileName(folder.st_ino);
+}
+
+// The folder's lock file, made when missing. Never a link (O_NOFOLLOW) nor a pipe (O_NONBLOCK,
+// then checked), nor another user's: the lock opens nothing but its own file, and writes
+// nothing into it.
+Descriptor openLockFile(const Path& directory) {
+    const std::string name = lockFileName(directory);
+    Path lockDirectory;
+    const Descriptor locks = openLockDirectory(lockDirectory);
+    const Path path = lockDirectory + "/" + name;
+    constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     for (int attempt = 1;; ++attempt) {
-        int opened = ::openat(locks.get(), name.c_str(), O_RDWR | kFlags);
-        if (opened < 0 && errno == EACCES && use == switching::FolderUse::Look) {
-            opened = ::openat(locks.get(), name.c_str(), O_RDONLY | kFlags);
-        }
-        bool made = false;
+        int opened = ::openat(locks.get(), name.c_str(), kFlags);
         if (opened < 0 && errno == ENOENT) {
-            // Exclusive: where another user's file stands, it is opened as theirs above.
-            opened = ::openat(locks.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | kFlags, 0666);
+            opened = ::openat(locks.get(), name.c_str(), O_CREAT | O_EXCL | kFlags, 0600);
             if (opened < 0 && errno == EEXIST && attempt < lock_file::kLockFileTries) {
                 continue;  // made by another program just now
             }
-            made = opened >= 0;
         }
         if (opened < 0) {
             fail(FileOperation::OpenLockFile, path, errno);
         }
         Descriptor file(opened);
-        if (made) {
-            ::fchmod(file.get(), 0666);  // past the umask: another user's programs lock it too
-        }
         struct stat info {};
         if (::fstat(file.get(), &info) != 0) {
             fail(FileOperation::OpenLockFile, path, errno);
         }
         if (!S_ISREG(info.st_mode)) {
             fail(FileOperation::OpenLockFile, path, EINVAL);
+        }
+        if (info.st_uid != ::geteuid()) {
+            fail(FileOperation::OpenLockFile, path, EPERM);
         }
         return file;
     }
@@ -281,7 +317,7 @@ class PosixFileSystem final : public FileSystem {
 
     std::unique_ptr<FolderLock> lockFolder(const Path& directory,
                                            switching::FolderUse use) override {
-        Descriptor file = openLockFile(directory, use);
+        Descriptor file = openLockFile(directory);
         const auto markWithinAMoment = [&](short type, lock_file::Byte byte) {
             return switching::waitUntil([&] { return trySet(file, type, byte, directory); },
                                         lock_file::kMarkPatience);
@@ -312,6 +348,13 @@ class PosixFileSystem final : public FileSystem {
 };
 
 }  // namespace
+
+Path lockFilePath(const Path& folder) {
+    const std::string name = lockFileName(folder);
+    Path lockDirectory;
+    openLockDirectory(lockDirectory);
+    return lockDirectory + "/" + name;
+}
 
 Path absolutePath(const Path& path) {
     char* resolved = ::realpath(path.c_str(), nullptr);

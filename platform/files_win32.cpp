@@ -142,19 +142,61 @@ Handle createName(const std::wstring& name, const Path& directory, bool& existed
     return Handle(mutex);
 }
 
-// Wine's own calls and the file calls that only the lock file needs, looked up at run time so
-// that the programs import on Windows what they always did.
+// Wine's own calls and the calls that only the lock file needs, looked up at run time so that
+// the programs import on Windows what they always did.
 struct WineCalls {
     using LockCall = BOOL(WINAPI*)(HANDLE, DWORD, DWORD, DWORD, DWORD, LPOVERLAPPED);
     using UnlockCall = BOOL(WINAPI*)(HANDLE, DWORD, DWORD, DWORD, LPOVERLAPPED);
     using MakeFolderCall = BOOL(WINAPI*)(LPCWSTR, LPSECURITY_ATTRIBUTES);
     using DosNameCall = WCHAR*(CDECL*)(const char*);
+    using FinalPathCall = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
+    using VariableCall = DWORD(WINAPI*)(LPCWSTR, LPWSTR, DWORD);
+    using HeapCall = HANDLE(WINAPI*)();
+    using FreeCall = BOOL(WINAPI*)(HANDLE, DWORD, LPVOID);
     LockCall lockFileEx = nullptr;
     UnlockCall unlockFileEx = nullptr;
     MakeFolderCall createDirectoryW = nullptr;
-    // The lock files' folder as this prefix names it: Z:\tmp\..., or \\?\unix\tmp\... where no
-    // drive maps the Unix root.
-    std::wstring lockDirectory;
+    DosNameCall dosName = nullptr;
+    FinalPathCall finalPath = nullptr;
+    VariableCall variable = nullptr;
+    HeapCall processHeap = nullptr;
+    FreeCall heapFree = nullptr;
+    // Security, in kernelbase under Wine.
+    decltype(&GetKernelObjectSecurity) objectSecurity = nullptr;
+    decltype(&GetSecurityDescriptorOwner) ownerOf = nullptr;
+    decltype(&GetSecurityDescriptorDacl) daclOf = nullptr;
+    decltype(&GetAce) ace = nullptr;
+    decltype(&EqualSid) equalSid = nullptr;
+    decltype(&InitializeSecurityDescriptor) newDescriptor = nullptr;
+    decltype(&InitializeAcl) newAcl = nullptr;
+    decltype(&AddAccessAllowedAce) allow = nullptr;
+    decltype(&SetSecurityDescriptorDacl) setDacl = nullptr;
+    decltype(&SetSecurityDescriptorOwner) setOwner = nullptr;
+    decltype(&OpenProcessToken) openToken = nullptr;
+    decltype(&GetTokenInformation) tokenInformation = nullptr;
+    // This process's user, as Wine shows the owner of the Unix files of this Unix user; the
+    // Unix user's uid, which names the temporary lock folders (none when it cannot be read).
+    std::vector<char> user;
+    std::optional<std::uint32_t> uid;
+
+    bool complete() const {
+        return lockFileEx && unlockFileEx && createDirectoryW && dosName && finalPath && variable &&
+               processHeap && heapFree && objectSecurity && ownerOf && daclOf && ace && equalSid &&
+               newDescriptor && newAcl && allow && setDacl && setOwner && openToken &&
+               tokenInformation;
+    }
+
+    // A Unix path as this prefix names it: Z:\..., or \\?\unix\... where no drive maps the Unix
+    // root; empty for none.
+    std::wstring dosPath(const std::string& unixPath) const {
+        WCHAR* name = dosName(unixPath.c_str());
+        if (name == nullptr) {
+            return {};
+        }
+        std::wstring path = name;
+        heapFree(processHeap(), 0, name);
+        return path;
+    }
 };
 
 template <typename Call>
@@ -163,29 +205,235 @@ Call lookUp(HMODULE module, const char* name) {
     return reinterpret_cast<Call>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
 
+template <typename Call>
+void lookUp(HMODULE module, const char* name, Call& call) {
+    call = lookUp<Call>(module, name);
+}
+
+// The Unix uid of this process, from the Linux kernel's own account of it (the effective one,
+// as the Linux programs take), which Wine shows at Z:\proc\self\status.
+std::optional<std::uint32_t> unixUid(const WineCalls& calls) {
+    const std::wstring status = calls.dosPath("/proc/self/status");
+    const HANDLE opened = CreateFileW(status.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (status.empty() || opened == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    const Handle file(opened);
+    std::string text(4096, '\0');
+    DWORD got = 0;
+    if (!ReadFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &got, nullptr)) {
+        return std::nullopt;
+    }
+    text.resize(got);
+    // "Uid:\t<real>\t<effective>\t...".
+    const std::size_t line = text.find("\nUid:\t");
+    if (line == std::string::npos) {
+        return std::nullopt;
+    }
+    const std::size_t effective = text.find('\t', line + 6);
+    std::uint64_t uid = 0;
+    std::size_t digit = effective + 1;
+    for (; effective != std::string::npos && digit < text.size() && text[digit] >= '0' &&
+           text[digit] <= '9' && uid <= UINT32_MAX;
+         ++digit) {
+        uid = uid * 10 + static_cast<std::uint64_t>(text[digit] - '0');
+    }
+    if (effective == std::string::npos || digit == effective + 1 || uid > UINT32_MAX) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(uid);
+}
+
 // Null on Windows.
 const WineCalls* wineCalls() {
     static const WineCalls* const calls = []() -> const WineCalls* {
         const HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
-        if (kernel32 == nullptr || !underWine()) {
+        const HMODULE kernelbase = GetModuleHandleW(L"kernelbase.dll");
+        if (kernel32 == nullptr || kernelbase == nullptr || !underWine()) {
             return nullptr;
         }
         static WineCalls found;
-        found.lockFileEx = lookUp<WineCalls::LockCall>(kernel32, "LockFileEx");
-        found.unlockFileEx = lookUp<WineCalls::UnlockCall>(kernel32, "UnlockFileEx");
-        found.createDirectoryW = lookUp<WineCalls::MakeFolderCall>(kernel32, "CreateDirectoryW");
-        const auto dosName = lookUp<WineCalls::DosNameCall>(kernel32, "wine_get_dos_file_name");
-        if (found.lockFileEx == nullptr || found.unlockFileEx == nullptr ||
-            found.createDirectoryW == nullptr || dosName == nullptr) {
+        lookUp(kernel32, "LockFileEx", found.lockFileEx);
+        lookUp(kernel32, "UnlockFileEx", found.unlockFileEx);
+        lookUp(kernel32, "CreateDirectoryW", found.createDirectoryW);
+        lookUp(kernel32, "wine_get_dos_file_name", found.dosName);
+        lookUp(kernel32, "GetFinalPathNameByHandleW", found.finalPath);
+        lookUp(kernel32, "GetEnvironmentVariableW", found.variable);
+        lookUp(kernel32, "GetProcessHeap", found.processHeap);
+        lookUp(kernel32, "HeapFree", found.heapFree);
+        lookUp(kernelbase, "GetKernelObjectSecurity", found.objectSecurity);
+        lookUp(kernelbase, "GetSecurityDescriptorOwner", found.ownerOf);
+        lookUp(kernelbase, "GetSecurityDescriptorDacl", found.daclOf);
+        lookUp(kernelbase, "GetAce", found.ace);
+        lookUp(kernelbase, "EqualSid", found.equalSid);
+        lookUp(kernelbase, "InitializeSecurityDescriptor", found.newDescriptor);
+        lookUp(kernelbase, "InitializeAcl", found.newAcl);
+        lookUp(kernelbase, "AddAccessAllowedAce", found.allow);
+        lookUp(kernelbase, "SetSecurityDescriptorDacl", found.setDacl);
+        lookUp(kernelbase, "SetSecurityDescriptorOwner", found.setOwner);
+        lookUp(kernelbase, "OpenProcessToken", found.openToken);
+        lookUp(kernelbase, "GetTokenInformation", found.tokenInformation);
+        if (!found.complete()) {
             return nullptr;
         }
-        // Wine's answer is left to the process's heap: it is asked once, for the program's life.
-        if (const WCHAR* name = dosName(lock_file::kDirectory)) {
-            found.lockDirectory = name;
+        HANDLE token = nullptr;
+        // GetCurrentProcess()'s pseudo-handle, without importing it for Wine's sake alone.
+        const HANDLE self = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1));
+        if (found.openToken(self, TOKEN_QUERY, &token)) {
+            const Handle owned(token);
+            std::vector<char> user(256);
+            DWORD size = 0;
+            if (found.tokenInformation(token, TokenUser, user.data(),
+                                       static_cast<DWORD>(user.size()), &size)) {
+                const PSID sid = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+                const char* bytes = static_cast<const char*>(sid);
+                // A SID: 8 bytes, then 4 for each of its sub-authorities.
+                const std::size_t length =
+                    8 + 4 * std::size_t{static_cast<SID*>(sid)->SubAuthorityCount};
+                found.user.assign(bytes, bytes + length);
+            }
         }
+        found.uid = unixUid(found);
         return &found;
     }();
     return calls;
+}
+
+// Security that makes an item of this user's with the Unix mode 0700 (`mask` FILE_ALL_ACCESS) or
+// 0600 (read and write), whatever the umask's group bits. Wine makes the mode from the given
+// security: access for a SID that is this user's gives the user's and the group's bits, but
+// access for the owner that the security names, when that is not this user, the user's bits
+// alone; the Unix owner stays this user either way. So the owner named is nobody (the Null
+// SID), given the access.
+class OwnerOnly {
+  public:
+    OwnerOnly(const WineCalls& calls, ACCESS_MASK mask) {
+        calls.newDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION);
+        calls.newAcl(reinterpret_cast<PACL>(acl_), sizeof acl_, ACL_REVISION);
+        calls.allow(reinterpret_cast<PACL>(acl_), ACL_REVISION, mask, &nobody_);
+        calls.setDacl(&descriptor_, TRUE, reinterpret_cast<PACL>(acl_), FALSE);
+        calls.setOwner(&descriptor_, &nobody_, FALSE);
+        attributes_.lpSecurityDescriptor = &descriptor_;
+    }
+    OwnerOnly(const OwnerOnly&) = delete;
+    OwnerOnly& operator=(const OwnerOnly&) = delete;
+    SECURITY_ATTRIBUTES* get() { return &attributes_; }
+
+  private:
+    SID nobody_{SID_REVISION, 1, SECURITY_NULL_SID_AUTHORITY, {SECURITY_NULL_RID}};
+    SECURITY_DESCRIPTOR descriptor_{};
+    alignas(DWORD) char acl_[64]{};
+    SECURITY_ATTRIBUTES attributes_{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
+};
+
+// Whether the path names a real folder of this user's, reached by no link, that grants other
+// users (Everyone, as Wine shows the Unix mode's bits for them) none of `othersMay`. The group's
+// bits Wine does not show.
+bool ownFolderAt(const WineCalls& calls, const std::wstring& path, ACCESS_MASK othersMay) {
+    // Wine shows a link as a reparse point by its path only: an opened link is its target.
+    constexpr DWORD kKind = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (path.empty() || attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & kKind) != FILE_ATTRIBUTE_DIRECTORY) {
+        return false;
+    }
+    const HANDLE opened = CreateFileW(path.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const Handle folder(opened);
+    // A link put in its place since was followed: its path resolved says so.
+    std::wstring resolved(path.size() + 8, L'\0');
+    const DWORD length =
+        calls.finalPath(folder.get(), resolved.data(), static_cast<DWORD>(resolved.size()), 0);
+    resolved.resize(length < resolved.size() ? length : 0);
+    constexpr std::wstring_view kLong = L"\\\\?\\";
+    if (std::wstring_view(resolved).substr(resolved.starts_with(kLong) ? kLong.size() : 0) !=
+        std::wstring_view(path).substr(path.starts_with(kLong) ? kLong.size() : 0)) {
+        return false;
+    }
+    std::vector<char> security(1024);
+    DWORD needed = 0;
+    while (!calls.objectSecurity(folder.get(),
+                                 OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                 security.data(), static_cast<DWORD>(security.size()), &needed)) {
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= security.size()) {
+            return false;
+        }
+        security.resize(needed);
+    }
+    PSID owner = nullptr;
+    BOOL defaulted = FALSE;
+    if (calls.user.empty() || !calls.ownerOf(security.data(), &owner, &defaulted) ||
+        owner == nullptr || !calls.equalSid(owner, const_cast<char*>(calls.user.data()))) {
+        return false;
+    }
+    BOOL present = FALSE;
+    PACL dacl = nullptr;
+    if (!calls.daclOf(security.data(), &present, &dacl, &defaulted) || !present ||
+        dacl == nullptr) {
+        return false;  // no list: open to all
+    }
+    SID everyone{SID_REVISION, 1, SECURITY_WORLD_SID_AUTHORITY, {SECURITY_WORLD_RID}};
+    for (DWORD index = 0; index < dacl->AceCount; ++index) {
+        void* entry = nullptr;
+        if (!calls.ace(dacl, index, &entry)) {
+            return false;
+        }
+        const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
+        if (allowed->Header.AceType == ACCESS_ALLOWED_ACE_TYPE &&
+            (allowed->Mask & othersMay) != 0 &&
+            calls.equalSid(const_cast<DWORD*>(&allowed->SidStart), &everyone)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The folder of this user's lock files, as this prefix names it (folder_lock_file.h), made
+// when missing: the same folder that the Linux programs of this user choose.
+std::wstring lockDirectory(const WineCalls& calls) {
+    if (!calls.uid) {
+        fail(FileOperation::OpenLockFile, calls.dosPath("/proc/self/status"), ERROR_INVALID_DATA);
+    }
+    std::wstring runtime(MAX_PATH, L'\0');
+    const std::wstring variable = widen(CP_UTF8, lock_file::kRuntimeVariable);
+    for (;;) {
+        // The length without the NUL; when too long, the size needed with it.
+        const DWORD length =
+            calls.variable(variable.c_str(), runtime.data(), static_cast<DWORD>(runtime.size()));
+        const bool fits = length < runtime.size();
+        runtime.resize(length);
+        if (fits) {
+            break;
+        }
+    }
+    std::wstring found;
+    const std::string folder = lock_file::lockFolder(
+        narrow(runtime), *calls.uid,
+        [&](const std::string& path) {
+            return ownFolderAt(calls, calls.dosPath(path), FILE_WRITE_DATA);
+        },
+        [&](const std::string& path) {
+            const std::wstring dos = calls.dosPath(path);
+            OwnerOnly security(calls, FILE_ALL_ACCESS);
+            if (!dos.empty()) {
+                calls.createDirectoryW(dos.c_str(), security.get());
+            }
+            if (!ownFolderAt(calls, dos, ~ACCESS_MASK{0})) {
+                return false;
+            }
+            found = dos;
+            return true;
+        });
+    if (folder.empty()) {
+        fail(FileOperation::OpenLockFile, calls.dosPath(lock_file::temporaryFolder(*calls.uid, 0)),
+             ERROR_ACCESS_DENIED);
+    }
+    return found;
 }
 
 // The lock file of a folder under Wine, and its byte-range locks.
@@ -194,46 +442,23 @@ class WineLockFile {
     WineLockFile(const WineCalls& calls, Handle file, Path directory)
         : calls_(calls), file_(std::move(file)), directory_(std::move(directory)) {}
 
-    // Made when missing, in the folder that the Linux programs use. Another user's file may be
-    // readable only: that is enough for a look's marks.
-    static WineLockFile open(const WineCalls& calls, std::uint64_t inode, const Path& directory,
-                             switching::FolderUse use) {
-        if (calls.lockDirectory.empty()) {
-            fail(FileOperation::LockFolder, directory, ERROR_PATH_NOT_FOUND);
-        }
-        const std::wstring& folder = calls.lockDirectory;
+    // Made when missing, in the folder that the Linux programs use.
+    static WineLockFile open(const WineCalls& calls, std::uint64_t inode, const Path& directory) {
+        const std::wstring folder = lockDirectory(calls);
         const std::string name = lock_file::fileName(inode);
         const std::wstring path = folder + L'\\' + std::wstring(name.begin(), name.end());
         const DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-        // A few tries: the folder made, the file made by another program meanwhile. No more, so
-        // that no odd item in that place (a file for the folder, a link to nothing) can keep
-        // this going.
+        // A few tries: the file made by another program meanwhile. No more, so that no odd item
+        // in that place (a link to nothing) can keep this going.
         DWORD error = ERROR_FILE_NOT_FOUND;
-        const std::wstring* failed = &path;  // what a failure names
         for (int attempt = 0; attempt < lock_file::kLockFileTries; ++attempt) {
             HANDLE opened = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, sharing,
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
             error = GetLastError();
-            if (opened == INVALID_HANDLE_VALUE && error == ERROR_ACCESS_DENIED &&
-                use == switching::FolderUse::Look) {
-                opened = CreateFileW(path.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-                error = GetLastError();
-            }
-            if (opened == INVALID_HANDLE_VALUE && error == ERROR_PATH_NOT_FOUND) {
-                if (!calls.createDirectoryW(folder.c_str(), nullptr) &&
-                    GetLastError() != ERROR_ALREADY_EXISTS) {
-                    error = GetLastError();
-                    failed = &folder;
-                    break;
-                }
-                continue;
-            }
             if (opened == INVALID_HANDLE_VALUE && error == ERROR_FILE_NOT_FOUND) {
-                // Never opened with creation: where another user's file stands (in a sticky
-                // folder the system may refuse that), it is opened as theirs above.
-                opened = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, sharing, nullptr,
-                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+                OwnerOnly security(calls, FILE_GENERIC_READ | FILE_GENERIC_WRITE);
+                opened = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, sharing,
+                                     security.get(), CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
                 error = GetLastError();
                 if (opened == INVALID_HANDLE_VALUE && error == ERROR_FILE_EXISTS) {
                     continue;  // made by another program just now
@@ -244,7 +469,7 @@ class WineLockFile {
             }
             return WineLockFile(calls, Handle(opened), directory);
         }
-        fail(FileOperation::OpenLockFile, *failed, error);
+        fail(FileOperation::OpenLockFile, path, error);
     }
 
     // Whether the lock was set; false while another holds one that conflicts.
@@ -499,7 +724,7 @@ class Win32FileSystem final : public FileSystem {
         if (const WineCalls* wine = wineCalls()) {
             const std::uint64_t inode =
                 (std::uint64_t{identity.nFileIndexHigh} << 32) | identity.nFileIndexLow;
-            lockFile.emplace(WineLockFile::open(*wine, inode, directory, use));
+            lockFile.emplace(WineLockFile::open(*wine, inode, directory));
         }
         const auto markWithinAMoment = [&](bool exclusive, lock_file::Byte byte) {
             return !lockFile ||

@@ -4,13 +4,38 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace platform::folder_lock_file {
 
-// Outside the players' folder, on the machine's own disk, and usable by every user: one folder
-// for all of them, as the host's folder may be shared. Wine reaches it as \\?\unix\tmp\....
-inline constexpr const char* kDirectory = "/tmp/zmieniacz-locks";
+// Where a player's lock files lie, the same for the Linux programs and the Windows programs
+// under Wine (which read the same environment and reach the same paths through Z:): a folder
+// that is the player's own and no one else's, so that nothing another user makes can stop, fail
+// or hold a player's switch. Two players therefore never share a lock.
+// - Best: kRuntimeFolder in the runtime folder that the system makes for the player's session
+//   ($XDG_RUNTIME_DIR), trusted only when it is an absolute path to a folder (not a link) of the
+//   player's that no other user may write to.
+// - Else: the first of the folders temporaryFolder(uid, 0), (uid, 1), ... that is the player's
+//   own, made when missing: an item that another user holds under one of these names is passed
+//   by, never followed nor used.
+// Either way the folder of the locks is a real folder of the player's, mode 0700, and each lock
+// file in it is a regular file of the player's, made 0600.
+inline constexpr const char* kRuntimeVariable = "XDG_RUNTIME_DIR";
+inline constexpr const char* kRuntimeFolder = "zmieniacz-locks";
+inline constexpr int kTemporaryFolders = 16;
+
+// /tmp/zmieniacz-<uid>, then /tmp/zmieniacz-<uid>-<index>.
+std::string temporaryFolder(std::uint32_t uid, int index);
+
+// The lock files' folders in the order both worlds try them: the runtime folder's (when
+// `runtime`, the variable's value, is an absolute path and `trustedRuntime` accepts it), then
+// the temporary folders. The first that `ownFolder` accepts (it makes the folder when missing)
+// is the one; empty when none is.
+std::string lockFolder(std::string_view runtime, std::uint32_t uid,
+                       const std::function<bool(const std::string&)>& trustedRuntime,
+                       const std::function<bool(const std::string&)>& ownFolder);
 
 // The file of the folder whose inode this is. Wine shows the inode as the file index, but no
 // device number (its volume serial is its own), so the inode alone names the file: folders of

@@ -9,6 +9,7 @@ Usage: both_worlds_test.py --linux-program zmien --wine-program zmien.exe --samp
 import argparse
 import os
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -19,13 +20,15 @@ from pathlib import Path
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from console_test import BACKENDS, wine_environment  # noqa: E402 - also sets the paths below
-from host_sets import (ACTIVE, SKIP, Skipped, lock_file, marker_value,  # noqa: E402
-                       remove_host)
+from host_sets import (ACTIVE, SKIP, Skipped, hold_switch_lock, lock_file,  # noqa: E402
+                       marker_value, remove_host)
 
 SWITCHES = 40
 LOOKERS = 2
 WHOLE = "Nie znaleziono problemów."
 SWITCH_RUNS = "trwa właśnie zmiana zestawu tekstur"
+NOBODY = 65534
+RUNTIME = "XDG_RUNTIME_DIR"
 
 
 class World:
@@ -135,6 +138,124 @@ def odd_item_for_the_lock_file(linux: World, wine: World, host: Path) -> str:
     return "both refused, naming the lock"
 
 
+def same_lock_file(linux: World, wine: World, host: Path, expected: Path) -> str:
+    """The Windows program's look makes the folder's lock file where the Linux programs look for
+    it, in a folder of this user's own: a Linux switch holding it is seen by the Windows look."""
+    lock = expected / f"{host.stat().st_ino:016x}"
+    code, text = wine.run(["stan"])
+    assert code == 0 and WHOLE in text, f"the Wine look: exit {code}: {text}"
+    for item, mode in ((expected, 0o700), (lock, 0o600)):
+        info = item.lstat()
+        assert info.st_uid == os.geteuid() and stat.S_IMODE(info.st_mode) == mode, \
+            f"{item} is not this user's with mode {mode:o}: {info}"
+    assert lock_file(host) == lock, f"the Linux programs lock {lock_file(host)}, not {lock}"
+    fd = hold_switch_lock(host)
+    try:
+        code, text = wine.run(["stan"])
+        assert code == 1 and SWITCH_RUNS in text, f"the Wine look missed the switch: {text}"
+    finally:
+        os.close(fd)
+    lock.unlink()
+    return f"both at {lock}"
+
+
+def runtime_folder_cases(temp: Path) -> list[tuple[str, str | None, Path]]:
+    """The runtime folder that each case names, made as the case says, and the folder where the
+    lock files must then lie."""
+    temporary = Path(f"/tmp/zmieniacz-{os.geteuid()}")
+    own = temp / "run"
+    own.mkdir(mode=0o700)
+    open_to_all = temp / "run-open"
+    open_to_all.mkdir()
+    open_to_all.chmod(0o777)
+    link = temp / "run-link"
+    link.symlink_to(own)
+    cases = [("no runtime folder", None, temporary),
+             ("the player's runtime folder", str(own), own / "zmieniacz-locks"),
+             ("a runtime folder others may write to", str(open_to_all), temporary),
+             ("a runtime folder reached by a link", str(link), temporary)]
+    if os.geteuid() == 0:
+        other = temp / "run-other"
+        other.mkdir(mode=0o700)
+        os.chown(other, NOBODY, NOBODY)
+        cases.append(("another user's runtime folder", str(other), temporary))
+    return cases
+
+
+def lock_folder_by_runtime(linux: World, wine: World, host: Path, temp: Path) -> str:
+    """Both worlds pick the same lock folder, whatever $XDG_RUNTIME_DIR names."""
+    before = os.environ.get(RUNTIME)
+    done = []
+    try:
+        for name, runtime, expected in runtime_folder_cases(temp):
+            if runtime is None:
+                os.environ.pop(RUNTIME, None)
+            else:
+                os.environ[RUNTIME] = runtime
+            try:
+                same_lock_file(linux, wine, host, expected)
+            except AssertionError as error:
+                raise AssertionError(f"{name}: {error}") from None
+            done.append(name)
+    finally:
+        if before is None:
+            os.environ.pop(RUNTIME, None)
+        else:
+            os.environ[RUNTIME] = before
+    return ", ".join(done)
+
+
+def prefix_copy(prefix: Path) -> Path:
+    """A copy of the prefix for a Wine server of another /tmp: linked files, but registry files
+    of its own, which the server rewrites in place."""
+    copy = Path(tempfile.mkdtemp(prefix="wineprefix-both-worlds-", dir=prefix.parent))
+    subprocess.run(["cp", "-al", f"{prefix}/.", str(copy)], check=True, timeout=120)
+    for registry in copy.glob("*.reg"):
+        registry.unlink()
+        shutil.copy2(prefix / registry.name, registry)
+    return copy
+
+
+def fallback_past_another_users_folder(args: argparse.Namespace) -> str:
+    """Another user holds /tmp/zmieniacz-<uid>: both worlds pass it by and share the next one.
+    Run in a mount namespace with a /tmp of its own, and so with a Wine server of its own on a
+    copy of the prefix."""
+    prefix = Path(os.environ["WINEPREFIX"])
+    copy = prefix_copy(prefix)
+    try:
+        inner = subprocess.run(
+            ["unshare", "--mount", "--propagation", "private", "--", "sh", "-c",
+             'mount -t tmpfs -o mode=1777 tmpfs /tmp && exec "$@"', "sh",
+             sys.executable, __file__, "--in-private-tmp",
+             "--linux-program", str(args.linux_program), "--wine-program", str(args.wine_program),
+             "--sample-host", str(args.sample_host)],
+            env={**os.environ, "WINEPREFIX": str(copy)}, stdin=subprocess.DEVNULL,
+            capture_output=True, text=True, timeout=240)
+    finally:
+        shutil.rmtree(copy, ignore_errors=True)
+    assert inner.returncode == 0, f"exit {inner.returncode}: {inner.stdout}{inner.stderr}"
+    return inner.stdout.strip()
+
+
+def in_private_tmp(linux: World, wine: World, host: Path) -> int:
+    """The inner part of fallback_past_another_users_folder, as root in its own /tmp."""
+    taken = Path(f"/tmp/zmieniacz-{os.geteuid()}")
+    child = os.fork()
+    if child == 0:
+        os.setgid(NOBODY)
+        os.setuid(NOBODY)
+        taken.mkdir(mode=0o755)
+        os._exit(0)
+    os.waitpid(child, 0)
+    assert taken.stat().st_uid == NOBODY, "the other user's folder was not made"
+    os.environ.pop(RUNTIME, None)
+    try:
+        print(same_lock_file(linux, wine, host, Path(f"{taken}-1")))
+    finally:
+        subprocess.run(["wineserver", "-k"], timeout=60, check=False)
+    return 0
+
+
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--linux-program", type=Path, required=True)
@@ -144,6 +265,7 @@ def main() -> int:
                         help="status_sample.exe of the Windows tree, which holds a folder until "
                              "killed (it shows a box: needs a display)")
     parser.add_argument("--wine-prefix", type=Path, help="used when WINEPREFIX is not set")
+    parser.add_argument("--in-private-tmp", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
     try:
         for program in (args.linux_program, args.wine_program):
@@ -172,8 +294,20 @@ def main() -> int:
                lambda looking=looking, switching=switching:
                looks_while_switching(looking, switching, host))
               for looking, switching in ((linux, wine), (wine, linux))]
+    if args.in_private_tmp:
+        try:
+            return in_private_tmp(linux, wine, host)
+        finally:
+            remove_host(temp, host)
     checks.append(("odd_item_for_the_lock_file",
                    lambda: odd_item_for_the_lock_file(linux, wine, host)))
+    checks.append(("lock_folder_by_runtime",
+                   lambda: lock_folder_by_runtime(linux, wine, host, temp)))
+    if os.geteuid() == 0 and shutil.which("unshare"):
+        checks.append(("fallback_past_another_users_folder",
+                       lambda: fallback_past_another_users_folder(args)))
+    else:
+        print("skip fallback_past_another_users_folder: needs root and unshare")
     if args.wine_holder and args.wine_holder.is_file() and os.environ.get("DISPLAY"):
         holder = [*wine_backend.launcher, str(args.wine_holder)]
         checks.append(("killed_wine_switch_leaves_no_lock",

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/folder_lock_file.h"
+#include "platform/files.h"
 
 namespace testing_host {
 namespace fs = std::filesystem;
@@ -40,10 +40,10 @@ HostFolder::~HostFolder() {
     std::error_code ignored;
     // The lock file that locking the folder made, while the folder still has its inode: no other
     // folder can have that file yet.
-    struct stat info {};
-    if (::stat(root_.c_str(), &info) == 0) {
-        namespace lock_file = platform::folder_lock_file;
-        fs::remove(fs::path(lock_file::kDirectory) / lock_file::fileName(info.st_ino), ignored);
+    try {
+        fs::remove(platform::lockFilePath(root_.string()), ignored);
+    } catch (const switching::FileError&) {
+        // No folder or no lock folder: no lock file either.
     }
     fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
     fs::remove_all(root_, ignored);

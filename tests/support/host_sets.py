@@ -5,6 +5,7 @@ import fcntl
 import hashlib
 import os
 import shutil
+import stat
 import struct
 from pathlib import Path
 
@@ -33,13 +34,44 @@ def set_contents(folder: Path) -> tuple:
 
 
 F_OFD_SETLK = 37  # Linux; the fcntl module does not name it
-LOCK_FILES = Path("/tmp/zmieniacz-locks")  # platform/folder_lock_file.h
 TURN, SWITCHING = 0, 1  # the bytes a switch locks
+TEMPORARY_FOLDERS = 16
+
+
+def own_folder(path: Path, others_may: int) -> bool:
+    """Whether the item is a real folder of this user's, reached by no link, that grants others
+    none of `others_may`."""
+    try:
+        info = os.lstat(path)
+    except OSError:
+        return False
+    return (stat.S_ISDIR(info.st_mode) and info.st_uid == os.geteuid()
+            and not info.st_mode & others_may and os.path.realpath(path) == str(path))
+
+
+def lock_files() -> Path:
+    """This user's lock files' folder, as the programs choose it and make it when missing
+    (platform/folder_lock_file.h)."""
+    runtime = os.environ.get("XDG_RUNTIME_DIR", "").rstrip("/")
+    candidates = []
+    if runtime.startswith("/") and own_folder(Path(runtime), 0o022):
+        candidates.append(Path(runtime) / "zmieniacz-locks")
+    uid = os.geteuid()
+    candidates += [Path(f"/tmp/zmieniacz-{uid}" + (f"-{index}" if index else ""))
+                   for index in range(TEMPORARY_FOLDERS)]
+    for folder in candidates:
+        try:
+            folder.mkdir(mode=0o700)
+        except FileExistsError:
+            pass
+        if own_folder(folder, 0o077):
+            return folder
+    raise RuntimeError("no lock folder of this user's")
 
 
 def lock_file(folder: Path) -> Path:
     """The folder's lock file, which locking the folder makes (platform/folder_lock_file.h)."""
-    return LOCK_FILES / f"{folder.stat().st_ino:016x}"
+    return lock_files() / f"{folder.stat().st_ino:016x}"
 
 
 def remove_host(temp: Path, host: Path) -> None:
@@ -54,10 +86,7 @@ def hold_switch_lock(folder: Path) -> int:
     """Holds the folder as a running switch of the native program does (platform/files_posix.cpp):
     write locks on the switches' bytes of the folder's lock file, which the Windows programs
     under Wine see too. Closing the descriptor ends it."""
-    if not LOCK_FILES.is_dir():
-        LOCK_FILES.mkdir()
-        LOCK_FILES.chmod(0o1777)  # as the programs make it
-    fd = os.open(lock_file(folder), os.O_RDWR | os.O_CREAT, 0o666)
+    fd = os.open(lock_file(folder), os.O_RDWR | os.O_CREAT, 0o600)
     for byte in (TURN, SWITCHING):
         # struct flock: l_type, l_whence, l_start, l_len, l_pid
         fcntl.fcntl(fd, F_OFD_SETLK, struct.pack("hhqqi4x", fcntl.F_WRLCK, os.SEEK_SET, byte, 1, 0))
