@@ -19,10 +19,10 @@ add_library(zmieniacz_dll_search STATIC platform/dll_search_win32.cpp)
 target_include_directories(zmieniacz_dll_search PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 zmieniacz_warnings(zmieniacz_dll_search)
 target_link_libraries(zmieniacz_ui PUBLIC zmieniacz_dll_search)
-# Under Wine the console's window tells whether a terminal outlives the program.
-target_link_libraries(zmieniacz_console PUBLIC zmieniacz_dll_search user32)
-# The launcher's notice is a message box.
-target_link_libraries(zmieniacz_host_start PUBLIC user32)
+# Under Wine the console's window tells whether a terminal outlives the program; the launcher's
+# notice is a message box. Both load USER32 when they need it (platform/dll_search.h).
+target_link_libraries(zmieniacz_console PUBLIC zmieniacz_dll_search)
+target_link_libraries(zmieniacz_host_start PUBLIC zmieniacz_dll_search)
 
 # Wide API only. Windows 7 headers: the program starts on Windows 7 SP1, so the headers hide what
 # it lacks (mingw-w64 declares some newer calls regardless; tests/windows_binary pins the imports).
