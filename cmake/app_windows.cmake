@@ -150,6 +150,19 @@ if(BUILD_TESTING)
     endif()
   endforeach()
 
+  # scripts/bench's Wine lines: the two renames of a switch alone (MoveFileW twice, KERNEL32
+  # only), and the check for programs holding the sets alone.
+  enable_language(C)
+  add_executable(two_renames_win32 bench/two_renames_win32.c)
+  add_executable(holders_bench_win32 bench/holders_bench_win32.cpp)
+  target_link_libraries(holders_bench_win32 PRIVATE zmieniacz_files)
+  foreach(tool two_renames_win32 holders_bench_win32)
+    zmieniacz_windows_test_tool(${tool})
+    if(NOT MSVC)
+      target_link_options(${tool} PRIVATE -municode)
+    endif()
+  endforeach()
+
   # The host zmien.exe starts after " -- ", which records its command line, and a shortcut's
   # start of a command line in a folder (tests/console); GUI programs, as a host and Explorer are.
   foreach(source tests/console/test_host.cpp tests/console/start_line.cpp)

@@ -327,27 +327,31 @@ class WineHandles {
 namespace linux_calls {
 using Word = std::intptr_t;
 #if defined(__i386__)
-constexpr Word kRead = 3, kOpen = 5, kClose = 6, kReadlink = 85, kStat = 195, kGetdents = 220,
-               kGetpid = 20;
+constexpr Word kRead = 3, kOpenAt = 295, kClose = 6, kReadlinkAt = 305, kStatAt = 300,
+               kGetdents = 220, kGetpid = 20;
 constexpr Word kLargeFile = 0100000;
 // struct stat64 of i386: st_dev at 0, st_mode at 16, st_ino at 88, 96 bytes.
 constexpr std::size_t kStatSize = 96, kDeviceAt = 0, kModeAt = 16, kInodeAt = 88;
-Word call(Word number, Word a = 0, Word b = 0, Word c = 0) {
+Word call(Word number, Word a = 0, Word b = 0, Word c = 0, Word d = 0) {
     Word result;
-    asm volatile("int $0x80" : "=a"(result) : "a"(number), "b"(a), "c"(b), "d"(c) : "memory");
+    asm volatile("int $0x80"
+                 : "=a"(result)
+                 : "a"(number), "b"(a), "c"(b), "d"(c), "S"(d)
+                 : "memory");
     return result;
 }
 #else
-constexpr Word kRead = 0, kOpen = 2, kClose = 3, kReadlink = 89, kStat = 4, kGetdents = 217,
-               kGetpid = 39;
+constexpr Word kRead = 0, kOpenAt = 257, kClose = 3, kReadlinkAt = 267, kStatAt = 262,
+               kGetdents = 217, kGetpid = 39;
 constexpr Word kLargeFile = 0;
 // struct stat of x86-64: st_dev at 0, st_ino at 8, st_mode at 24, 144 bytes.
 constexpr std::size_t kStatSize = 144, kDeviceAt = 0, kModeAt = 24, kInodeAt = 8;
-Word call(Word number, Word a = 0, Word b = 0, Word c = 0) {
+Word call(Word number, Word a = 0, Word b = 0, Word c = 0, Word d = 0) {
     Word result;
+    register Word fourth asm("r10") = d;
     asm volatile("syscall"
                  : "=a"(result)
-                 : "a"(number), "D"(a), "S"(b), "d"(c)
+                 : "a"(number), "D"(a), "S"(b), "d"(c), "r"(fourth)
                  : "rcx", "r11", "memory");
     return result;
 }
@@ -355,11 +359,13 @@ Word call(Word number, Word a = 0, Word b = 0, Word c = 0) {
 constexpr Word kInterrupted = -4;  // -EINTR
 constexpr Word kNoEntry = -2, kAccess = -13;
 constexpr Word kDirectory = 0200000, kCloseOnExec = 02000000;
+// Paths are taken from the working folder, or below an open /proc (fewer lookups).
+constexpr Word kHere = -100;  // AT_FDCWD
 
-Word retried(Word number, Word a, Word b = 0, Word c = 0) {
+Word retried(Word number, Word a, Word b = 0, Word c = 0, Word d = 0) {
     Word result;
     do {
-        result = call(number, a, b, c);
+        result = call(number, a, b, c, d);
     } while (result == kInterrupted);
     return result;
 }
@@ -383,8 +389,8 @@ class Descriptor {
     Word fd_;
 };
 
-Word open(const std::string& path, Word flags) {
-    return retried(kOpen, word(path.c_str()), flags | kCloseOnExec | kLargeFile);
+Word open(const std::string& path, Word flags, Word from = kHere) {
+    return retried(kOpenAt, from, word(path.c_str()), flags | kCloseOnExec | kLargeFile);
 }
 
 struct Status {
@@ -392,9 +398,9 @@ struct Status {
     unsigned mode = 0;
 };
 // stat, which follows a link; false if it fails.
-bool status(const std::string& path, Status& found) {
+bool status(const std::string& path, Status& found, Word from = kHere) {
     alignas(8) unsigned char buffer[kStatSize + 16]{};
-    if (retried(kStat, word(path.c_str()), word(buffer)) != 0) {
+    if (retried(kStatAt, from, word(path.c_str()), word(buffer), 0) != 0) {
         return false;
     }
     std::memcpy(&found.device, buffer + kDeviceAt, sizeof found.device);
@@ -404,9 +410,9 @@ bool status(const std::string& path, Status& found) {
 }
 
 // The link's text, or the call's negative code.
-Word readLink(const std::string& path, std::string& text) {
+Word readLink(const std::string& path, std::string& text, Word from = kHere) {
     char buffer[4096];
-    const Word got = retried(kReadlink, word(path.c_str()), word(buffer), sizeof buffer);
+    const Word got = retried(kReadlinkAt, from, word(path.c_str()), word(buffer), sizeof buffer);
     if (got > 0 && static_cast<std::size_t>(got) < sizeof buffer) {
         text.assign(buffer, static_cast<std::size_t>(got));
     } else {
@@ -417,8 +423,8 @@ Word readLink(const std::string& path, std::string& text) {
 
 // Calls visit with each name in a folder; none when it cannot be read.
 template <typename Visit>
-void eachName(const std::string& path, Visit visit) {
-    const Descriptor folder(open(path, kDirectory));
+void eachName(const std::string& path, Visit visit, Word from = kHere) {
+    const Descriptor folder(open(path, kDirectory, from));
     if (folder.get() < 0) {
         return;
     }
@@ -438,8 +444,8 @@ void eachName(const std::string& path, Visit visit) {
     }
 }
 
-std::string wholeFile(const std::string& path) {
-    const Descriptor file(open(path, 0));
+std::string wholeFile(const std::string& path, Word from = kHere) {
+    const Descriptor file(open(path, 0, from));
     std::string text;
     if (file.get() < 0) {
         return text;
@@ -506,6 +512,7 @@ class LinuxSource final : public ProcessSource {
   public:
     explicit LinuxSource(std::vector<UnixTarget> targets)
         : targets_(std::move(targets)),
+          proc_(linux_calls::open("/proc", linux_calls::kDirectory)),
           self_(static_cast<unsigned long>(linux_calls::call(linux_calls::kGetpid))),
           ownName_(narrowUtf8(ownProgramName())) {
         const std::string prefix = prefixOf(linux_calls::wholeFile("/proc/self/environ"));
@@ -518,22 +525,26 @@ class LinuxSource final : public ProcessSource {
 
     std::vector<unsigned long> processes() override {
         std::vector<unsigned long> found;
-        linux_calls::eachName("/proc", [&](const char* name) {
-            unsigned long pid = 0;
-            const char* at = name;
-            for (; *at >= '0' && *at <= '9' && pid < 100000000; ++at) {
-                pid = pid * 10 + static_cast<unsigned long>(*at - '0');
-            }
-            std::string exe;
-            if (at == name || *at != '\0') {
-                return;
-            }
-            const linux_calls::Word got = linux_calls::readLink(entry(pid, "exe"), exe);
-            if ((got > 0 || (got != linux_calls::kNoEntry && got != linux_calls::kAccess)) &&
-                !ofThisPrefix(pid, exe)) {
-                found.push_back(pid);
-            }
-        });
+        linux_calls::eachName(
+            ".",
+            [&](const char* name) {
+                unsigned long pid = 0;
+                const char* at = name;
+                for (; *at >= '0' && *at <= '9' && pid < 100000000; ++at) {
+                    pid = pid * 10 + static_cast<unsigned long>(*at - '0');
+                }
+                std::string exe;
+                if (at == name || *at != '\0') {
+                    return;
+                }
+                const linux_calls::Word got =
+                    linux_calls::readLink(entry(pid, "exe"), exe, proc_.get());
+                if ((got > 0 || (got != linux_calls::kNoEntry && got != linux_calls::kAccess)) &&
+                    !ofThisPrefix(pid, exe)) {
+                    found.push_back(pid);
+                }
+            },
+            proc_.get());
         return found;
     }
 
@@ -549,22 +560,25 @@ class LinuxSource final : public ProcessSource {
     }
 
     std::string file(unsigned long pid, std::string_view name) override {
-        return linux_calls::wholeFile(entry(pid, name));
+        return linux_calls::wholeFile(entry(pid, name), proc_.get());
     }
 
     std::vector<std::string> descriptors(unsigned long pid) override {
         std::vector<std::string> names;
-        linux_calls::eachName(entry(pid, "fd"), [&](const char* name) {
-            if (name[0] != '.') {
-                names.emplace_back(name);
-            }
-        });
+        linux_calls::eachName(
+            entry(pid, "fd"),
+            [&](const char* name) {
+                if (name[0] != '.') {
+                    names.emplace_back(name);
+                }
+            },
+            proc_.get());
         return names;
     }
 
     std::string linkPath(unsigned long pid, std::string_view name) override {
         std::string text;
-        linux_calls::readLink(entry(pid, name), text);
+        linux_calls::readLink(entry(pid, name), text, proc_.get());
         return text;
     }
 
@@ -573,7 +587,7 @@ class LinuxSource final : public ProcessSource {
     void markLink(unsigned long pid, std::string_view name, std::vector<bool>& held) override {
         const std::string link = entry(pid, name);
         std::string target;
-        linux_calls::readLink(link, target);
+        linux_calls::readLink(link, target, proc_.get());
         if (target.empty() || target.front() != '/') {
             return;  // a pipe, a socket, an anonymous file
         }
@@ -582,7 +596,8 @@ class LinuxSource final : public ProcessSource {
                 continue;
             }
             linux_calls::Status info;
-            if (linux_calls::status(link, info) && info.device == targets_[at].device &&
+            if (linux_calls::status(link, info, proc_.get()) &&
+                info.device == targets_[at].device &&
                 (target.size() != targets_[at].path.size() || info.inode == targets_[at].inode)) {
                 held[at] = true;
             }
@@ -597,7 +612,7 @@ class LinuxSource final : public ProcessSource {
 
     bool isPrefix(unsigned long pid, const std::string& prefix, const PrefixId& server) override {
         linux_calls::Status info;
-        return linux_calls::status(entry(pid, "root") + prefix, info) &&
+        return linux_calls::status(entry(pid, "root") + prefix, info, proc_.get()) &&
                info.device == server.device && info.inode == server.inode;
     }
 
@@ -617,10 +632,11 @@ class LinuxSource final : public ProcessSource {
     }
 
     static std::string entry(unsigned long pid, std::string_view name) {
-        return "/proc/" + decimal(pid) + "/" + std::string(name);
+        return decimal(pid) + "/" + std::string(name);
     }
 
     std::vector<UnixTarget> targets_;
+    linux_calls::Descriptor proc_;
     unsigned long self_;
     std::string ownName_;
     std::optional<PrefixId> prefix_;
