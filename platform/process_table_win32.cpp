@@ -332,11 +332,43 @@ constexpr Word kRead = 3, kOpenAt = 295, kClose = 6, kReadlinkAt = 305, kStatAt 
 constexpr Word kLargeFile = 0100000;
 // struct stat64 of i386: st_dev at 0, st_mode at 16, st_ino at 88, 96 bytes.
 constexpr std::size_t kStatSize = 96, kDeviceAt = 0, kModeAt = 16, kInodeAt = 88;
-Word call(Word number, Word a = 0, Word b = 0, Word c = 0, Word d = 0) {
+Word trap(Word number, Word a = 0, Word b = 0, Word c = 0, Word d = 0) {
     Word result;
     asm volatile("int $0x80"
                  : "=a"(result)
                  : "a"(number), "b"(a), "c"(b), "d"(c), "S"(d)
+                 : "memory");
+    return result;
+}
+// The kernel's own entry in the process (AT_SYSINFO of /proc/self/auxv, sysenter), or null: in a
+// Wine process int $0x80 takes some 4 us a call, thirty times as long.
+void* kernelEntry() {
+    static void* const entry = [] {
+        constexpr Word kSystemInfo = 32;
+        Word vector[256]{};
+        const Word fd = trap(295, -100, reinterpret_cast<Word>("/proc/self/auxv"), 0);
+        const Word got = fd < 0 ? 0 : trap(3, fd, reinterpret_cast<Word>(vector), sizeof vector);
+        if (fd >= 0) {
+            trap(6, fd);
+        }
+        for (Word at = 0; at + 1 < got / Word{sizeof(Word)}; at += 2) {
+            if (vector[at] == kSystemInfo) {
+                return reinterpret_cast<void*>(vector[at + 1]);
+            }
+        }
+        return static_cast<void*>(nullptr);
+    }();
+    return entry;
+}
+Word call(Word number, Word a = 0, Word b = 0, Word c = 0, Word d = 0) {
+    void* const entry = kernelEntry();
+    if (entry == nullptr) {
+        return trap(number, a, b, c, d);
+    }
+    Word result;
+    asm volatile("call *%[entry]"
+                 : "=a"(result)
+                 : "a"(number), "b"(a), "c"(b), "d"(c), "S"(d), [entry] "m"(entry)
                  : "memory");
     return result;
 }
