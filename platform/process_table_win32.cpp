@@ -3,11 +3,12 @@
 // run time, as is every function here, so that no import tells and Windows 7 SP1 still starts
 // the programs) two tables are read:
 //  - Wine's handle table names the Windows programs of this prefix that hold a file or work in a
-//    folder (a working folder is a handle too), each by its Windows process id;
-//  - on a Linux host, Linux's process table names every other process, read by Linux's own calls
-//    made directly (Wine makes no call of this program's into them), as the Linux programs read
-//    it. Through drive Z: each open of /proc would be one of the Wine server's, some 0.2 ms each.
-//    This prefix's own processes and its server are left out there: the handle table told.
+//    folder (a working folder is a handle too), each by its Windows process id, which Wine's
+//    taskmgr and taskkill know it by;
+//  - on a Linux host (wine_get_host_version), Linux's process table names every other process,
+//    read as the Linux programs read it, by Linux's own system calls made directly: through drive
+//    Z: each open of /proc would be one of the Wine server's, some 0.2 ms each. This prefix's own
+//    processes and its server are left out there: the handle table told.
 // What only Wine's server holds for a program of this prefix, a file mapped after its handles
 // were closed, is not found.
 #include <windows.h>
