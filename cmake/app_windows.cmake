@@ -19,10 +19,10 @@ add_library(zmieniacz_dll_search STATIC platform/dll_search_win32.cpp)
 target_include_directories(zmieniacz_dll_search PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 zmieniacz_warnings(zmieniacz_dll_search)
 target_link_libraries(zmieniacz_ui PUBLIC zmieniacz_dll_search)
-# Under Wine the console's window tells whether a terminal outlives the program.
-target_link_libraries(zmieniacz_console PUBLIC zmieniacz_dll_search user32)
-# The launcher's notice is a message box.
-target_link_libraries(zmieniacz_host_start PUBLIC user32)
+# Under Wine the console's window tells whether a terminal outlives the program; the launcher's
+# notice is a message box. Both load USER32 when they need it (platform/dll_search.h).
+target_link_libraries(zmieniacz_console PUBLIC zmieniacz_dll_search)
+target_link_libraries(zmieniacz_host_start PUBLIC zmieniacz_dll_search)
 
 # Wide API only. Windows 7 headers: the program starts on Windows 7 SP1, so the headers hide what
 # it lacks (mingw-w64 declares some newer calls regardless; tests/windows_binary pins the imports).
@@ -147,6 +147,19 @@ if(BUILD_TESTING)
     zmieniacz_windows_test_tool(${probe})
     if(NOT MSVC)
       target_link_options(${probe} PRIVATE -municode)
+    endif()
+  endforeach()
+
+  # scripts/bench's Wine lines: the two renames of a switch alone (MoveFileW twice, KERNEL32
+  # only), and the check for programs holding the sets alone.
+  enable_language(C)
+  add_executable(two_renames_win32 bench/two_renames_win32.c)
+  add_executable(holders_bench_win32 bench/holders_bench_win32.cpp)
+  target_link_libraries(holders_bench_win32 PRIVATE zmieniacz_files)
+  foreach(tool two_renames_win32 holders_bench_win32)
+    zmieniacz_windows_test_tool(${tool})
+    if(NOT MSVC)
+      target_link_options(${tool} PRIVATE -municode)
     endif()
   endforeach()
 

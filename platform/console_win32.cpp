@@ -82,7 +82,10 @@ bool hiddenWineConsole() {
         return false;
     }
     const HWND window = GetConsoleWindow();
-    return window == nullptr || !IsWindowVisible(window);
+    // USER32 only now: zmien.exe imports none of it, which would cost every start.
+    const auto visible = reinterpret_cast<decltype(&IsWindowVisible)>(
+        window == nullptr ? nullptr : systemFunction(L"user32.dll", "IsWindowVisible"));
+    return visible == nullptr || !visible(window);
 }
 
 // A console made for this program has no process in it that started before this one: a console

@@ -30,6 +30,11 @@ using KernelFunctionLookup = void* (*)(const char* name) noexcept;
 // The real lookup: GetProcAddress on kernel32.
 void* kernelFunction(const char* name) noexcept;
 
+// A function of a system DLL ("user32.dll"), the DLL loaded from System32 by full path on first
+// use and kept; null where it cannot be loaded or lacks the function. For what a program needs
+// only now and then: each DLL imported costs its start-up (USER32 some 35 ms under Wine).
+void* systemFunction(const wchar_t* dll, const char* name) noexcept;
+
 // The DLLs preloaded from System32 where the search cannot be restricted to it.
 extern const wchar_t* const kPreloadedSystemDlls[];
 extern const std::size_t kPreloadedSystemDllCount;

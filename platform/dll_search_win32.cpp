@@ -33,6 +33,38 @@ void* kernelFunction(const char* name) noexcept {
 
 namespace {
 
+// path (at least MAX_PATH + 32 units) made System32's own path of name; false if it cannot be.
+bool systemPath(const wchar_t* name, wchar_t* path, std::size_t size) noexcept {
+    const UINT length = GetSystemDirectoryW(path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        return false;
+    }
+    path[length] = L'\\';
+    std::size_t at = length + 1;
+    for (const wchar_t* unit = name; *unit != L'\0'; ++unit) {
+        if (at + 1 >= size) {
+            return false;
+        }
+        path[at++] = *unit;
+    }
+    path[at] = L'\0';
+    return true;
+}
+
+}  // namespace
+
+void* systemFunction(const wchar_t* dll, const char* name) noexcept {
+    HMODULE module = GetModuleHandleW(dll);
+    wchar_t path[MAX_PATH + 32];
+    // Never freed: what it gives is used until the process ends.
+    if (module == nullptr && systemPath(dll, path, std::size(path))) {
+        module = LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    }
+    return module == nullptr ? nullptr : reinterpret_cast<void*>(GetProcAddress(module, name));
+}
+
+namespace {
+
 // A module once loaded is found by name from then on, wherever the search would have looked.
 // Loaded by full path, with the search for its own dependencies starting in System32 too. One
 // that fails is left to be loaded by name later, as without this. In a 32-bit process on 64-bit
@@ -42,19 +74,11 @@ namespace {
 // 64-bit DLL, and the search be left as it was).
 void preloadSystemDlls() noexcept {
     wchar_t path[MAX_PATH + 32];
-    const UINT length = GetSystemDirectoryW(path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) {
-        return;
-    }
-    path[length] = L'\\';
     for (const wchar_t* name : kPreloadedSystemDlls) {
-        std::size_t at = length + 1;
-        for (const wchar_t* unit = name; *unit != L'\0' && at + 1 < std::size(path); ++unit) {
-            path[at++] = *unit;
-        }
-        path[at] = L'\0';
         // Never freed: the modules are meant to stay for the life of the process.
-        LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        if (systemPath(name, path, std::size(path))) {
+            LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        }
     }
 }
 

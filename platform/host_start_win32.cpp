@@ -2,20 +2,31 @@
 
 #include "platform/command_line.h"
 #include "platform/console.h"
+#include "platform/dll_search.h"
 #include "platform/host_start.h"
 #include "platform/text_win32.h"
 
 namespace platform {
 namespace {
 
+// USER32's, loaded only when a notice is to be shown: zmien.exe imports none of it, which would
+// cost every start.
+template <typename Function>
+Function user32(const char* name) {
+    return reinterpret_cast<Function>(systemFunction(L"user32.dll", name));
+}
+
 // A desktop the player sees: not a service's window station, where a message box would wait
 // unseen.
 bool desktopIsVisible() {
+    const auto station = user32<decltype(&GetProcessWindowStation)>("GetProcessWindowStation");
+    const auto information =
+        user32<decltype(&GetUserObjectInformationW)>("GetUserObjectInformationW");
     USEROBJECTFLAGS flags{};
     DWORD needed = 0;
-    const HWINSTA station = GetProcessWindowStation();
-    return station != nullptr &&
-           GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, &needed) &&
+    const HWINSTA own = station == nullptr ? nullptr : station();
+    return own != nullptr && information != nullptr &&
+           information(own, UOI_FLAGS, &flags, sizeof flags, &needed) &&
            (flags.dwFlags & WSF_VISIBLE) != 0;
 }
 
@@ -37,11 +48,12 @@ void leaveOwnConsole() {
 }
 
 void showNotice(std::string_view text, const NoticeWindow& window) {
-    if (!desktopIsVisible()) {
+    const auto box = user32<decltype(&MessageBoxW)>("MessageBoxW");
+    if (box == nullptr || !desktopIsVisible()) {
         return;
     }
-    MessageBoxW(nullptr, widenUtf8(text).c_str(), widenUtf8(window.caption).c_str(),
-                MB_OK | MB_ICONWARNING | MB_SETFOREGROUND | MB_TOPMOST);
+    box(nullptr, widenUtf8(text).c_str(), widenUtf8(window.caption).c_str(),
+        MB_OK | MB_ICONWARNING | MB_SETFOREGROUND | MB_TOPMOST);
 }
 
 HostRun startHost(const std::vector<switching::Path>& command) {

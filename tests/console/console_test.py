@@ -10,6 +10,7 @@ import argparse
 import contextlib
 import datetime
 import os
+import re
 import select
 import shutil
 import subprocess
@@ -1044,9 +1045,11 @@ class Holder:
 
     def __init__(self, kind: str, host: Host, path: Path, file_holder: Path | None = None):
         self.name = {"file": "sleep", "cwd": "sleep", "wine": "file_holder.exe",
-                     "saving_server": "file_holder.exe"}[kind]
+                     "saving_server": "file_holder.exe", "wine_empty": "file_holder.exe",
+                     "wine_cmd": "cmd.exe"}[kind]
         self.output = None
         self.stand_ins: list[subprocess.Popen] = []
+        self.windows_pid: int | None = None
         if kind == "file":
             with open(path, "rb") as held:
                 self.process = subprocess.Popen(["sleep", "120"], stdin=held)
@@ -1054,6 +1057,14 @@ class Holder:
             self.process = subprocess.Popen(["sleep", "120"], cwd=path)
         elif kind == "saving_server":
             self.process = self.saving_server(host, path)
+        elif kind == "wine_cmd":
+            # Started by Wine's start.exe, which waits in the folder too; cmd waits for its input
+            # there once it has said so.
+            self.output = tempfile.TemporaryFile()
+            self.process = subprocess.Popen([wine_loader.choose().path, "cmd", "/k", "echo ready"],
+                                            cwd=path, stdin=subprocess.PIPE, stdout=self.output,
+                                            stderr=subprocess.DEVNULL)
+            self.wait_for(b"ready", path)
         else:
             if file_holder is None or not file_holder.is_file():
                 raise Skipped(f"file_holder.exe is not built ({file_holder})")
@@ -1064,12 +1075,24 @@ class Holder:
                                              BACKENDS["wine"].shown(path)],
                                             stdin=subprocess.PIPE, stdout=self.output,
                                             stderr=subprocess.STDOUT, cwd=host.elsewhere)
-            deadline = time.monotonic() + 60
-            while b"held" not in self.read():
-                assert self.process.poll() is None and time.monotonic() < deadline, \
-                    f"file_holder.exe did not open {path}: {self.read()!r}"
-                time.sleep(0.05)
+            self.wait_for(b"held", path)
+            self.windows_pid = int(self.read().split(b"held", 1)[1].split()[0])
         self.pid = self.process.pid
+
+    def wait_for(self, word: bytes, path: Path) -> None:
+        deadline = time.monotonic() + 60
+        while not re.search(re.escape(word) + rb"[^\n]*\n", self.read()):
+            assert self.process.poll() is None and time.monotonic() < deadline, \
+                f"{self.name} did not start in or open {path}: {self.read()!r}"
+            time.sleep(0.05)
+
+    def shown(self, backend: Backend) -> str:
+        """How zmien names it: the Windows programs name a program of their prefix by its Windows
+        process id (a cmd.exe's is not known here), the Linux programs every process by its own."""
+        if backend.name == "wine" and self.name == "cmd.exe":
+            return "cmd.exe (PID "
+        pid = self.windows_pid if backend.name == "wine" and self.windows_pid else self.pid
+        return f"{self.name} (PID {pid})"
 
     def saving_server(self, host: Host, path: Path) -> subprocess.Popen:
         """A Wine server saves the registry in its prefix folder, working there meanwhile (30 s
@@ -1117,11 +1140,20 @@ class Holder:
             stand_in.wait()
 
 
-HELD_SETS = [  # kind, the set it holds, the file in it (None: the folder itself)
-    ("file", ACTIVE, MARKER),
-    ("cwd", "textures_lato", None),
-    ("wine", "textures_lato", MARKER),
-    ("saving_server", "textures_lato", MARKER),
+# Wine's own programs, which hold what they were started in: never named beside a program that
+# holds the set.
+WINE_OWN_PROGRAMS = ("services.exe", "explorer.exe", "start.exe", "conhost.exe", "winedevice.exe",
+                     "plugplay.exe", "svchost.exe", "rpcss.exe")
+
+HELD_SETS = [  # kind, the set it holds, the file in it (None: the folder itself), the backends
+    ("file", ACTIVE, MARKER, ("linux", "wine")),
+    ("cwd", "textures_lato", None, ("linux", "wine")),
+    ("wine", "textures_lato", MARKER, ("linux", "wine")),
+    ("saving_server", "textures_lato", MARKER, ("linux", "wine")),
+    # An empty file is a file: not told from a device or a FIFO by its size.
+    ("wine_empty", "textures_lato", "pusta.dds", ("linux", "wine")),
+    # start.exe works in the set as well as the cmd.exe it started, and is left unnamed.
+    ("wine_cmd", "textures_lato", None, ("wine",)),
 ]
 
 
@@ -1133,27 +1165,57 @@ def run_held_set(backend: Backend, program: Path, sample: Path, kind: str, folde
     host = Host(sample, program, backend, "host", True)
     holder = None
     try:
-        before = host.sets()
         path = host.root / folder / file if file else host.root / folder
+        if file and not path.exists():
+            path.touch()
+        before = host.sets()
         holder = Holder(kind, host, path, file_holder)
-        code, out, err = run_program(backend, host, ["lato"], host.elsewhere)
-        stderr = decoded(backend, "stderr", err)
-        report = f"exit code {code}\nstdout:\n{decoded(backend, 'stdout', out)}\nstderr:\n{stderr}"
-        assert code == 1, report
-        expect_in_order("stderr", stderr, [
-            "Zestaw tekstur jest w użyciu: program ",
-            f"{holder.name} (PID {holder.pid})", f" w folderze {folder} albo w nim pracuje. "
-            "Nic nie zostało zmienione. Zamknij go i uruchom zmien ponownie.\n"])
-        assert host.sets() == before, f"sets on disk {sorted(host.sets())}; {report}"
-        code, out, _ = run_program(backend, host, ["stan"], host.elsewhere)
-        expect_in_order("stdout", decoded(backend, "stdout", out), [
-            f"Folder {folder} jest w użyciu: program ", f"{holder.name} (PID {holder.pid})",
-            "Zamknij go przed zmianą pory roku.\n"])
-        assert code == 1, f"zmien stan exit code {code}"
+        expect_held(backend, host, folder, holder)
+        assert host.sets() == before, f"sets on disk {sorted(host.sets())}"
     finally:
         if holder is not None:
             holder.close()
         host.close()
+
+
+def expect_held(backend: Backend, host: Host, folder: str, holder: Holder) -> None:
+    """zmien lato refused with the one holder named, and zmien stan naming it, none of Wine's own
+    programs besides."""
+    code, out, err = run_program(backend, host, ["lato"], host.elsewhere)
+    stderr = decoded(backend, "stderr", err)
+    report = f"exit code {code}\nstdout:\n{decoded(backend, 'stdout', out)}\nstderr:\n{stderr}"
+    assert code == 1, report
+    expect_in_order("stderr", stderr, [
+        "Zestaw tekstur jest w użyciu: program ",
+        holder.shown(backend), f" w folderze {folder} albo w nim pracuje. "
+        "Nic nie zostało zmienione. Zamknij go i uruchom zmien ponownie.\n"])
+    code, out, _ = run_program(backend, host, ["stan"], host.elsewhere)
+    stdout = decoded(backend, "stdout", out)
+    expect_in_order("stdout", stdout, [
+        f"Folder {folder} jest w użyciu: program ", holder.shown(backend),
+        "Zamknij go przed zmianą pory roku.\n"])
+    assert code == 1, f"zmien stan exit code {code}"
+    named = [name for name in WINE_OWN_PROGRAMS if name in stderr + stdout]
+    assert not named, f"Wine's own {named} named:\n{report}\n{stdout}"
+
+
+def run_two_hosts(backend: Backend, program: Path, sample: Path, file_holder: Path | None) -> None:
+    """Two host folders in one prefix, each with a Wine program of its own holding its set: each
+    folder names only its own holder."""
+    hosts: list[Host] = []
+    holders: list[Holder] = []
+    try:
+        for name in ("host", "host2"):
+            hosts.append(Host(sample, program, backend, name, True))
+            holders.append(Holder("wine", hosts[-1], hosts[-1].root / "textures_lato" / MARKER,
+                                  file_holder))
+        for host, holder in zip(hosts, holders):
+            expect_held(backend, host, "textures_lato", holder)
+    finally:
+        for holder in holders:
+            holder.close()
+        for host in hosts:
+            host.close()
 
 
 def held_set_checks(backend: Backend, program: Path, sample: Path, file_holder: Path | None,
@@ -1162,9 +1224,14 @@ def held_set_checks(backend: Backend, program: Path, sample: Path, file_holder: 
         file_holder = file_holder.resolve()
         if file_holder.is_file():
             wine_environment(BACKENDS["wine"], wine_prefix, file_holder)
-    return [(f"held_set_{kind}", lambda kind=kind, folder=folder, file=file: run_held_set(
+    checks = [(f"held_set_{kind}", lambda kind=kind, folder=folder, file=file: run_held_set(
         backend, program, sample, kind, folder, file, file_holder))
-        for kind, folder, file in HELD_SETS]
+        for kind, folder, file, backends in HELD_SETS if backend.name in backends]
+    if backend.name == "wine":
+        # The Linux programs name the programs of a prefix whose server alone holds the file.
+        checks.append(("held_set_two_hosts_one_prefix",
+                       lambda: run_two_hosts(backend, program, sample, file_holder)))
+    return checks
 
 
 def own_console_checks(backend: Backend, program: Path, sample: Path,

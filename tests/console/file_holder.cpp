@@ -1,6 +1,7 @@
-// file_holder FILE: opens FILE for reading, as a host opens its textures, says "held" on its
-// standard output and keeps the file open until its standard input ends (or it is killed). The
-// tests run it under Wine beside zmien, where the open file is the Wine server's.
+// file_holder FILE: opens FILE for reading, as a host opens its textures, says "held PID" (its
+// Windows process id, which the Windows programs name it by) on its standard output and keeps the
+// file open until its standard input ends (or it is killed). The tests run it under Wine beside
+// zmien, where the open file is the Wine server's.
 #include <windows.h>
 
 #include <cstdio>
@@ -17,7 +18,7 @@ int wmain(int argc, wchar_t** argv) {
         std::fprintf(stderr, "cannot open: %lu\n", GetLastError());
         return 1;
     }
-    std::fputs("held\n", stdout);
+    std::printf("held %lu\n", GetCurrentProcessId());
     std::fflush(stdout);
     char buffer[64];
     DWORD got = 0;
