@@ -37,6 +37,12 @@ class ProcessSource {
     virtual void markLink(unsigned long pid, std::string_view name, std::vector<bool>& held) = 0;
     // Marks the folders that a path of /proc/PID/maps lies inside.
     virtual void markMapped(std::string_view path, std::vector<bool>& held) = 0;
+    // The same for the maps of a given process, which a source may read otherwise (as the
+    // process sees its paths); by default by the path alone.
+    virtual void markMappedBy(unsigned long /*pid*/, std::string_view path,
+                              std::vector<bool>& held) {
+        markMapped(path, held);
+    }
     // Whether the process's folder prefix (a path as the process sees it) is the server's.
     virtual bool isPrefix(unsigned long pid, const std::string& prefix, const PrefixId& server) = 0;
 };

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,22 +39,26 @@ class LinuxSource final : public ProcessSource {
   public:
     explicit LinuxSource(std::vector<Target> targets)
         : proc_(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
-          targets_(std::move(targets)) {}
+          targets_(std::move(targets)),
+          namespace_(linkText("self/ns/mnt")) {}
 
     // All but those whose exe link names nothing (ENOENT: a kernel thread, no program and no
     // memory of its own, or an ended process) or may not be read (EACCES: another user's). Their
     // maps cannot be read either, so the search would skip each after three calls (open, read and
     // close its maps); the link takes one. Any other failure (a path too long to name) keeps the
-    // process.
+    // process. So does one whose main thread has ended while others run on: it is read through
+    // one of those, which share its files, working folder and memory.
     std::vector<unsigned long> processes() override {
         std::vector<unsigned long> found;
         eachName(".", [&](const char* name) {
             char* end = nullptr;
             const unsigned long pid = std::strtoul(name, &end, 10);
+            if (end == name || *end != '\0') {
+                return;
+            }
             char exe[1];
-            if (end != name && *end == '\0' &&
-                (::readlinkat(proc_.get(), entry(pid, "exe").c_str(), exe, sizeof exe) > 0 ||
-                 (errno != ENOENT && errno != EACCES))) {
+            if (::readlinkat(proc_.get(), entry(pid, "exe").c_str(), exe, sizeof exe) > 0 ||
+                (errno != ENOENT && errno != EACCES) || (errno == ENOENT && readByThread(pid))) {
                 found.push_back(pid);
             }
         });
@@ -90,22 +95,26 @@ class LinuxSource final : public ProcessSource {
     }
 
     std::string linkPath(unsigned long pid, std::string_view name) override {
-        char buffer[PATH_MAX];
-        const ssize_t got =
-            ::readlinkat(proc_.get(), entry(pid, name).c_str(), buffer, sizeof buffer);
-        return got > 0 && static_cast<std::size_t>(got) < sizeof buffer
-                   ? std::string(buffer, static_cast<std::size_t>(got))
-                   : std::string();
+        return linkText(entry(pid, name));
     }
 
     // The file behind a link whose text matches (followed by stat only then) must lie on the
-    // folder's device, and be the folder itself when the text names the folder.
+    // folder's device, and be the folder itself when the text names the folder. Where the text
+    // cannot be trusted, what the link names is compared by identity: a folder too deep for the
+    // text (ENAMETOOLONG) by the folders above it, a process of another mount namespace by the
+    // folders its text names there.
     void markLink(unsigned long pid, std::string_view name, std::vector<bool>& held) override {
         const std::string link = entry(pid, name);
-        const std::string target = linkPath(pid, name);
-        if (target.empty() || target.front() != '/') {
+        char buffer[PATH_MAX];
+        const ssize_t got = ::readlinkat(proc_.get(), link.c_str(), buffer, sizeof buffer);
+        if (got < 0 && errno == ENAMETOOLONG) {
+            markAbove(link, held);
+            return;
+        }
+        if (got <= 0 || static_cast<std::size_t>(got) >= sizeof buffer || buffer[0] != '/') {
             return;  // a pipe, a socket, an anonymous file
         }
+        const std::string_view target(buffer, static_cast<std::size_t>(got));
         for (std::size_t at = 0; at < targets_.size(); ++at) {
             if (held[at] || !pathInside(target, targets_[at].path, '/')) {
                 continue;
@@ -117,6 +126,9 @@ class LinuxSource final : public ProcessSource {
                 held[at] = true;
             }
         }
+        if (foreign(pid)) {
+            markNamed(pid, target, link, held);
+        }
     }
 
     // By the path alone: the device maps gives is the file system's, which btrfs's subvolumes
@@ -124,6 +136,13 @@ class LinuxSource final : public ProcessSource {
     void markMapped(std::string_view path, std::vector<bool>& held) override {
         for (std::size_t at = 0; at < targets_.size(); ++at) {
             held[at] = held[at] || pathInside(path, targets_[at].path, '/');
+        }
+    }
+
+    void markMappedBy(unsigned long pid, std::string_view path, std::vector<bool>& held) override {
+        markMapped(path, held);
+        if (foreign(pid)) {
+            markNamed(pid, path, {}, held);
         }
     }
 
@@ -136,6 +155,99 @@ class LinuxSource final : public ProcessSource {
     }
 
   private:
+    std::string linkText(const std::string& link) const {
+        char buffer[PATH_MAX];
+        const ssize_t got = ::readlinkat(proc_.get(), link.c_str(), buffer, sizeof buffer);
+        return got > 0 && static_cast<std::size_t>(got) < sizeof buffer
+                   ? std::string(buffer, static_cast<std::size_t>(got))
+                   : std::string();
+    }
+
+    // Whether a folder (device and inode) is one of the targets, marked then.
+    bool mark(const struct stat& info, std::vector<bool>& held) const {
+        bool onDevice = false;
+        for (std::size_t at = 0; at < targets_.size(); ++at) {
+            if (info.st_dev == targets_[at].device) {
+                onDevice = true;
+                held[at] = held[at] || info.st_ino == targets_[at].inode;
+            }
+        }
+        return onDevice;
+    }
+
+    // The folder a link names and each folder above it, walked up by "..": a working folder or
+    // an open folder. A file too deep for its link's text cannot be placed.
+    void markAbove(const std::string& link, std::vector<bool>& held) const {
+        std::optional<Descriptor> folder;
+        folder.emplace(::openat(proc_.get(), link.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat info {};
+        if (folder->get() < 0 || ::fstat(folder->get(), &info) != 0 || !mark(info, held)) {
+            return;
+        }
+        for (;;) {
+            const int above = ::openat(folder->get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+            folder.emplace(above);
+            struct stat up {};
+            if (above < 0 || ::fstat(above, &up) != 0 ||
+                (up.st_dev == info.st_dev && up.st_ino == info.st_ino)) {
+                return;  // the root
+            }
+            mark(up, held);
+            info = up;
+        }
+    }
+
+    // What a path names as the process sees it (under its root), and each folder above.
+    void markNamed(unsigned long pid, std::string_view path, const std::string& link,
+                   std::vector<bool>& held) const {
+        struct stat info {};
+        const std::string root = entry(pid, "root");
+        if (::fstatat(proc_.get(), (link.empty() ? root + std::string(path) : link).c_str(), &info,
+                      0) != 0 ||
+            !mark(info, held)) {
+            return;  // on none of the targets' devices
+        }
+        for (std::size_t end = path.rfind('/'); end != std::string_view::npos && end > 0;
+             end = path.rfind('/', end - 1)) {
+            if (::fstatat(proc_.get(), (root + std::string(path.substr(0, end))).c_str(), &info,
+                          0) == 0) {
+                mark(info, held);
+            }
+        }
+    }
+
+    // Whether the process sees another mount namespace than this one: its paths' text is its
+    // own. Asked once a process.
+    bool foreign(unsigned long pid) {
+        if (pid != askedNamespace_) {
+            askedNamespace_ = pid;
+            const std::string own = linkText(entry(pid, "ns/mnt"));
+            foreign_ = !own.empty() && own != namespace_;
+        }
+        return foreign_;
+    }
+
+    // A process whose main thread has ended (its /proc/PID/task counts more than one thread)
+    // is read through a thread still running, if any.
+    bool readByThread(unsigned long pid) {
+        struct stat task {};
+        if (::fstatat(proc_.get(), entry(pid, "task").c_str(), &task, 0) != 0 ||
+            task.st_nlink <= 3) {
+            return false;
+        }
+        bool found = false;
+        eachName(entry(pid, "task").c_str(), [&](const char* name) {
+            const std::string thread = entry(pid, "task/" + std::string(name));
+            char exe[1];
+            if (!found && name[0] != '.' && std::to_string(pid) != name &&
+                ::readlinkat(proc_.get(), (thread + "/exe").c_str(), exe, sizeof exe) > 0) {
+                threads_.emplace_back(pid, thread);
+                found = true;
+            }
+        });
+        return found;
+    }
+
     // Calls visit with each name in a folder of /proc, none when it cannot be read. getdents64
     // into one buffer, not a directory stream: fdopendir's stat and two fcntl calls would be
     // three of the seven calls a process's fd folder takes.
@@ -159,12 +271,22 @@ class LinuxSource final : public ProcessSource {
         }
     }
 
-    static std::string entry(unsigned long pid, std::string_view name) {
+    std::string entry(unsigned long pid, std::string_view name) const {
+        for (const auto& [ended, thread] : threads_) {
+            if (ended == pid) {
+                return thread + "/" + std::string(name);
+            }
+        }
         return std::to_string(pid) + "/" + std::string(name);
     }
 
     Descriptor proc_;
     std::vector<Target> targets_;
+    std::string namespace_;  // this process's mount namespace, "mnt:[...]"
+    unsigned long askedNamespace_ = 0;
+    bool foreign_ = false;
+    // The processes whose main thread has ended, each with the thread read in its place.
+    std::vector<std::pair<unsigned long, std::string>> threads_;
 };
 
 }  // namespace

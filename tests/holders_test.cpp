@@ -30,6 +30,9 @@ void PrintTo(const Holder& holder, std::ostream* out) {
     for (const std::size_t folder : holder.folders) {
         *out << " " << folder;
     }
+    if (!holder.candidateIn.empty()) {
+        *out << " (one that may be, of " << holder.candidateIn << ")";
+    }
 }
 }  // namespace switching
 
@@ -54,7 +57,9 @@ class HeldSet : public testing::Test {
         files.holdersFault = [holders](const std::vector<Path>& folders) {
             std::vector<Holder> answer;
             for (const auto& [holder, names] : holders) {
-                Holder found{.program = holder.program, .pid = holder.pid};
+                Holder found{.program = holder.program,
+                             .pid = holder.pid,
+                             .candidateIn = holder.candidateIn};
                 for (std::size_t index = 0; index < folders.size(); ++index) {
                     for (const std::string& name : names) {
                         if (folders[index].ends_with("/" + name)) {
@@ -129,6 +134,17 @@ TEST_F(HeldSet, ZmienNamesEveryProgramWithItsPidAndTheStep) {
               "Zestawy tekstur są w użyciu: programy symulator.exe (PID 4242), bash (PID 17) i "
               "gimp (PID 9) mają otwarte pliki w folderach textures i textures_lato albo w nich "
               "pracują. Nic nie zostało zmienione. Zamknij je i uruchom zmien ponownie.\n");
+    // Those of a Wine prefix whose server holds the files, any of which may be the holder.
+    holdBy({{{.program = "symulator.exe", .pid = 4242, .candidateIn = "/home/gracz/.wine"},
+             {"textures"}},
+            {{.program = "edytor.exe", .pid = 4250, .candidateIn = "/home/gracz/.wine"},
+             {"textures"}}});
+    EXPECT_EQ(zmien({"lato"}, zmien::kFailed),
+              "Zestaw tekstur jest w użyciu: programy symulator.exe (PID 4242) i edytor.exe (PID "
+              "4250) mają otwarte pliki w folderze textures albo w nim pracują. Pliki trzyma "
+              "serwer Wine prefiksu /home/gracz/.wine dla programu, którego nie wskazuje, więc "
+              "wymienione są programy tego prefiksu, które mogą to być. Nic nie zostało "
+              "zmienione. Zamknij je i uruchom zmien ponownie.\n");
     EXPECT_EQ(files.renames, 0);
     EXPECT_EQ(host.tree(), kStart);
 }
