@@ -33,11 +33,13 @@ std::string firstArgument(ProcessSource& source, unsigned long pid) {
     return std::string(arguments.c_str());
 }
 
-// Wine's own processes of a prefix, which run from its C:\windows beside what a player starts
-// there (cmd, notepad). Wine's loader, given a name it cannot open as a file ("wine cmd"), runs
-// its start.exe as "start.exe /exec NAME", which starts the program as a process of its own and
-// waits for it.
-bool isWineOwnProgram(const std::string& arguments) {
+// The programs of a prefix's C:\windows: Wine's own processes (services.exe, winedevice.exe,
+// explorer.exe...) and its programs a player may start (cmd.exe, notepad.exe). Of these only the
+// latter are named as holding a set by their own files; as one that its server may hold files for,
+// each of them is named only when no other program may be. Wine's loader, given a name it cannot
+// open as a file ("wine cmd"), runs its start.exe as "start.exe /exec NAME", which starts the
+// program as a process of its own and waits for it.
+bool isWineOwnProgram(const std::string& arguments, bool heldItself) {
     const std::string_view first(arguments.c_str());
     // Each argument ends with a NUL, and so does the string.
     const std::string_view second =
@@ -52,12 +54,13 @@ bool isWineOwnProgram(const std::string& arguments) {
     if (!lower.starts_with("c:\\windows\\")) {
         return false;
     }
-    constexpr std::string_view kOwn[] = {
+    constexpr std::string_view kServices[] = {
         "conhost.exe",  "explorer.exe",   "mscorsvw.exe",        "plugplay.exe", "rpcss.exe",
         "rundll32.exe", "services.exe",   "start.exe",           "svchost.exe",  "tabtip.exe",
         "wineboot.exe", "winedevice.exe", "winemenubuilder.exe", "wmiprvse.exe"};
     const std::string_view name = baseName(lower);
-    return std::find(std::begin(kOwn), std::end(kOwn), name) != std::end(kOwn);
+    return !heldItself ||
+           std::find(std::begin(kServices), std::end(kServices), name) != std::end(kServices);
 }
 
 // Maps writes a newline of a path as "\012".
@@ -197,7 +200,7 @@ class Search {
                 }
             }
             const bool wineOwn =
-                isWineProcess(exe) && isWineOwnProgram(source_.file(pid, "cmdline"));
+                isWineProcess(exe) && isWineOwnProgram(source_.file(pid, "cmdline"), true);
             for (const std::size_t folder : held) {
                 named.push_back(
                     {{.program = programName(source_, pid), .pid = pid, .folders = {folder}},
@@ -283,7 +286,7 @@ class Search {
                     clients.push_back({{{.program = std::string(baseName(arguments.c_str())),
                                          .pid = pid,
                                          .candidateIn = prefix},
-                                        isWineOwnProgram(arguments)},
+                                        isWineOwnProgram(arguments, false)},
                                        server});
                 }
             }

@@ -194,6 +194,14 @@ TEST(ServedPrograms, NameTheWindowsProgramsOfTheHoldingServer) {
              table.at(900).descriptors.at(3).second = kSet;
          },
          {{.program = "cmd.exe", .pid = 1101, .folders = {0}}}},
+        {"beside a cmd.exe of the prefix working elsewhere",
+         [](auto& table) {
+             table.emplace(1101, Process{.exe = "/usr/lib/wine/wine64",
+                                         .cwd = "/home/gracz",
+                                         .cmdline = "C:\\windows\\system32\\cmd.exe\0"s,
+                                         .environ = kEnvironment});
+         },
+         {kFileHolder}},
         {"a Linux program and Wine's own working in the set, the server holding a file",
          [](auto& table) {
              table.at(950).cwd = kSet;
