@@ -995,14 +995,19 @@ def run_failing_rename(backend: Backend, program: Path, sample: Path) -> None:
 class Holder:
     """A running program that holds a set, as a host does: "sleep" with a file of the set as its
     standard input or the set as its working folder, file_holder.exe under Wine, whose file its
-    Wine server holds, or stand-ins of a Wine server saving the registry and of its client
-    file_holder.exe. Ended by close()."""
+    Wine server holds (and, where it has read from it, the program itself), cmd working in the
+    set under Wine, or stand-ins of a Wine server saving the registry and of its client
+    file_holder.exe. others: the pids of programs that hold another host folder's set and must
+    not be named. Ended by close()."""
 
     def __init__(self, kind: str, host: Host, path: Path, file_holder: Path | None = None):
         self.name = {"file": "sleep", "cwd": "sleep", "wine": "file_holder.exe",
-                     "saving_server": "file_holder.exe"}[kind]
-        self.output = None
+                     "saving_server": "file_holder.exe", "wine_cmd": "cmd.exe",
+                     "two_hosts": "file_holder.exe"}[kind]
+        self.outputs: list = []
+        self.processes: list[subprocess.Popen] = []
         self.stand_ins: list[subprocess.Popen] = []
+        self.others: list[int] = []
         if kind == "file":
             with open(path, "rb") as held:
                 self.process = subprocess.Popen(["sleep", "120"], stdin=held)
@@ -1010,22 +1015,70 @@ class Holder:
             self.process = subprocess.Popen(["sleep", "120"], cwd=path)
         elif kind == "saving_server":
             self.process = self.saving_server(host, path)
+        elif kind == "wine_cmd":
+            self.process = self.cmd_in(path)
+        elif kind == "two_hosts":
+            # Two hosts of one prefix, each run in its own folder and reading its own set.
+            other = host.temp / "drugi host"
+            shutil.copytree(path.parent, other / path.parent.name)
+            self.others.append(self.file_holder(file_holder, other / path.parent.name / path.name,
+                                                other, True).pid)
+            self.process = self.file_holder(file_holder, path, host.root, True)
         else:
-            if file_holder is None or not file_holder.is_file():
-                raise Skipped(f"file_holder.exe is not built ({file_holder})")
-            loader = wine_loader.choose_for(str(file_holder))
-            self.output = tempfile.TemporaryFile()
-            # Its standard input is a pipe that stays open until close(): then it lets go.
-            self.process = subprocess.Popen([loader.path, str(file_holder),
-                                             BACKENDS["wine"].shown(path)],
-                                            stdin=subprocess.PIPE, stdout=self.output,
-                                            stderr=subprocess.STDOUT, cwd=host.elsewhere)
-            deadline = time.monotonic() + 60
-            while b"held" not in self.read():
-                assert self.process.poll() is None and time.monotonic() < deadline, \
-                    f"file_holder.exe did not open {path}: {self.read()!r}"
-                time.sleep(0.05)
+            self.process = self.file_holder(file_holder, path, host.elsewhere, False)
         self.pid = self.process.pid
+        if kind == "wine_cmd":
+            self.pid = self.wine_process("cmd.exe", path)
+
+    def file_holder(self, file_holder: Path | None, path: Path, cwd: Path,
+                    read: bool) -> subprocess.Popen:
+        """file_holder.exe holding path, once it says so. Its standard input is a pipe that
+        stays open until close(): then it lets go."""
+        if file_holder is None or not file_holder.is_file():
+            raise Skipped(f"file_holder.exe is not built ({file_holder})")
+        loader = wine_loader.choose_for(str(file_holder))
+        output = tempfile.TemporaryFile()
+        self.outputs.append(output)
+        process = subprocess.Popen([loader.path, str(file_holder), BACKENDS["wine"].shown(path),
+                                    *(["read"] if read else [])],
+                                   stdin=subprocess.PIPE, stdout=output,
+                                   stderr=subprocess.STDOUT, cwd=cwd)
+        self.processes.append(process)
+        deadline = time.monotonic() + 60
+        while b"held" not in self.read(output):
+            assert process.poll() is None and time.monotonic() < deadline, \
+                f"file_holder.exe did not open {path}: {self.read(output)!r}"
+            time.sleep(0.05)
+        return process
+
+    def cmd_in(self, folder: Path) -> subprocess.Popen:
+        """"wine cmd" in the folder, waiting for its input once it has said so: Wine's start.exe,
+        cmd.exe and its conhost.exe all work there."""
+        loader = wine_loader.choose()
+        process = subprocess.Popen([loader.path, "cmd", "/k", "echo ready"], cwd=folder,
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL)
+        self.processes.append(process)
+        ready = threading.Timer(60, process.kill)
+        ready.start()
+        while b"ready" not in (process.stdout.readline() or b"ready"):
+            pass
+        ready.cancel()
+        assert process.poll() is None, "cmd did not start in the folder"
+        return process
+
+    @staticmethod
+    def wine_process(program: str, folder: Path) -> int:
+        """The pid of the Wine process that runs program working in folder."""
+        for entry in Path("/proc").iterdir():
+            try:
+                first = (entry / "cmdline").read_bytes().split(b"\0")[0].decode()
+                if first.lower().endswith("\\" + program) and \
+                        Path(os.readlink(entry / "cwd")) == folder.resolve():
+                    return int(entry.name)
+            except (OSError, ValueError):
+                continue
+        raise AssertionError(f"no {program} works in {folder}")
 
     def saving_server(self, host: Host, path: Path) -> subprocess.Popen:
         """A Wine server saves the registry in its prefix folder, working there meanwhile (30 s
@@ -1053,24 +1106,24 @@ class Holder:
                                 cwd=host.elsewhere,
                                 env={"WINEPREFIX": str(prefix), "HOME": str(host.elsewhere)})
 
-    def read(self) -> bytes:
-        self.output.seek(0)
-        return self.output.read()
+    @staticmethod
+    def read(output) -> bytes:
+        output.seek(0)
+        return output.read()
 
     def close(self) -> None:
-        if self.output is not None:
-            self.process.stdin.close()
+        for process in self.processes:
+            if process.stdin is not None:
+                process.stdin.close()
             try:
-                self.process.wait(timeout=30)
+                process.wait(timeout=30)
             except subprocess.TimeoutExpired:
-                self.process.kill()
-            self.output.close()
-        else:
-            self.process.kill()
-        self.process.wait()
-        for stand_in in self.stand_ins:
-            stand_in.kill()
-            stand_in.wait()
+                process.kill()
+        for output in self.outputs:
+            output.close()
+        for process in [self.process, *self.stand_ins]:
+            process.kill()
+            process.wait()
 
 
 HELD_SETS = [  # kind, the set it holds, the file in it (None: the folder itself)
@@ -1078,7 +1131,11 @@ HELD_SETS = [  # kind, the set it holds, the file in it (None: the folder itself
     ("cwd", "textures_lato", None),
     ("wine", "textures_lato", MARKER),
     ("saving_server", "textures_lato", MARKER),
+    ("wine_cmd", "textures_lato", None),
+    ("two_hosts", "textures_lato", MARKER),
 ]
+# Held through a Wine server alone: the Linux programs name the prefix's programs that may hold it.
+SERVED_ALONE = ("wine", "saving_server")
 
 
 def run_held_set(backend: Backend, program: Path, sample: Path, kind: str, folder: str,
@@ -1096,10 +1153,14 @@ def run_held_set(backend: Backend, program: Path, sample: Path, kind: str, folde
         stderr = decoded(backend, "stderr", err)
         report = f"exit code {code}\nstdout:\n{decoded(backend, 'stdout', out)}\nstderr:\n{stderr}"
         assert code == 1, report
+        served = [". Pliki trzyma serwer Wine prefiksu "] \
+            if backend.name == "linux" and kind in SERVED_ALONE else []
         expect_in_order("stderr", stderr, [
             "Zestaw tekstur jest w użyciu: program ",
-            f"{holder.name} (PID {holder.pid})", f" w folderze {folder} albo w nim pracuje. "
-            "Nic nie zostało zmienione. Zamknij go i uruchom zmien ponownie.\n"])
+            f"{holder.name} (PID {holder.pid})", f" w folderze {folder} albo w nim pracuje",
+            *served, ". Nic nie zostało zmienione. Zamknij go i uruchom zmien ponownie.\n"])
+        for other in holder.others:
+            assert f"(PID {other})" not in stderr, f"the other host's holder is named: {report}"
         assert host.sets() == before, f"sets on disk {sorted(host.sets())}; {report}"
         code, out, _ = run_program(backend, host, ["stan"], host.elsewhere)
         expect_in_order("stdout", decoded(backend, "stdout", out), [
