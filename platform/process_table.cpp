@@ -63,6 +63,16 @@ bool isWineOwnProgram(const std::string& arguments, bool heldItself) {
            std::find(std::begin(kServices), std::end(kServices), name) != std::end(kServices);
 }
 
+// Zmieniacz.exe and zmien.exe hold a set only while they switch it, under its lock, which
+// a switch takes before it asks: never one of the programs a server may hold its files for.
+bool isSwitcher(const std::string& arguments) {
+    std::string name(baseName(arguments.c_str()));
+    for (char& c : name) {
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return name == "zmieniacz.exe" || name == "zmien.exe";
+}
+
 // Maps writes a newline of a path as "\012".
 std::string unescaped(std::string_view path) {
     std::string plain;
@@ -280,9 +290,10 @@ class Search {
                 continue;
             }
             const std::string prefix = prefixPath(source_, pid);
-            for (std::size_t server = 0; !prefix.empty() && server < servers.size(); ++server) {
+            const std::string arguments = source_.file(pid, "cmdline");
+            for (std::size_t server = 0;
+                 !prefix.empty() && !isSwitcher(arguments) && server < servers.size(); ++server) {
                 if (source_.isPrefix(pid, prefix, servers[server].prefix)) {
-                    const std::string arguments = source_.file(pid, "cmdline");
                     clients.push_back({{{.program = std::string(baseName(arguments.c_str())),
                                          .pid = pid,
                                          .candidateIn = prefix},

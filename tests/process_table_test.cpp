@@ -202,6 +202,14 @@ TEST(ServedPrograms, NameTheWindowsProgramsOfTheHoldingServer) {
                                          .environ = kEnvironment});
          },
          {kFileHolder}},
+        {"beside a Zmieniacz.exe of the prefix, at another host folder",
+         [](auto& table) {
+             table.emplace(1600, Process{.exe = "/usr/lib/wine/wine",
+                                         .cwd = "/gry/inny host",
+                                         .cmdline = "Z:\\gry\\inny host\\Zmieniacz.exe\0"s,
+                                         .environ = kEnvironment});
+         },
+         {kFileHolder}},
         {"a Linux program and Wine's own working in the set, the server holding a file",
          [](auto& table) {
              table.at(950).cwd = kSet;
