@@ -1,7 +1,7 @@
 /* See holders_check.h. Per process: its exe link (a kernel thread's names nothing; then the
  * task folder's link count tells a process whose main thread ended), its maps, its mount
  * namespace, its working folder and every descriptor's link; a matching text is confirmed by
- * stat through the link. */
+ * stat through the link. The mounts are read once, as the reading reads them. */
 #define _GNU_SOURCE
 #include "bench/holders_check.h"
 
@@ -73,6 +73,14 @@ int holders_check(const char* const* folders, int count) {
             targets[targeted].device = info.st_dev;
             ++targeted;
         }
+    }
+    /* The mounts, read as the reading reads them for the folders' other paths. */
+    static char mounts[1 << 16];
+    const int mountinfo = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    while (mountinfo >= 0 && read(mountinfo, mounts, sizeof mounts) > 0) {
+    }
+    if (mountinfo >= 0) {
+        close(mountinfo);
     }
     const int proc = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (proc < 0) {

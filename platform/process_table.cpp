@@ -73,7 +73,8 @@ bool isSwitcher(const std::string& arguments) {
     return name == "zmieniacz.exe" || name == "zmien.exe";
 }
 
-// Maps writes a newline of a path as "\012".
+}  // namespace
+
 std::string unescaped(std::string_view path) {
     std::string plain;
     for (std::size_t at = 0; at < path.size(); ++at) {
@@ -89,6 +90,8 @@ std::string unescaped(std::string_view path) {
     }
     return plain;
 }
+
+namespace {
 
 std::string programName(ProcessSource& source, unsigned long pid) {
     const std::string exe = source.linkPath(pid, "exe");

@@ -52,6 +52,9 @@ class ProcessSource {
 std::vector<switching::Holder> holdersFrom(ProcessSource& source, std::size_t count,
                                            const std::vector<std::size_t>& indices);
 
+// A path as maps and mountinfo write it, its octal escapes undone: "\012" a newline.
+std::string unescaped(std::string_view path);
+
 // Whether a path lies inside folder or is folder itself, separator being the path's.
 bool pathInside(std::string_view path, std::string_view folder, char separator);
 

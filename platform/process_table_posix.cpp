@@ -8,8 +8,11 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -31,7 +34,92 @@ struct Target {
     std::string path;  // real path, no trailing separator
     dev_t device;
     ino_t inode;
+    // The same folder's other paths here, through bind mounts of its file system.
+    std::vector<std::string> aliases{};
+
+    bool names(std::string_view text) const {
+        return pathInside(text, path, '/') ||
+               std::any_of(aliases.begin(), aliases.end(),
+                           [&](const std::string& alias) { return pathInside(text, alias, '/'); });
+    }
+    // Whether the text names the folder itself (not a path inside it).
+    bool isNamedBy(std::string_view text) const {
+        return text == path || std::find(aliases.begin(), aliases.end(), text) != aliases.end();
+    }
 };
+
+// The mounts of this process's namespace: each a file system's folder (its root) at a path.
+struct Mount {
+    dev_t device;
+    std::string root, point;
+};
+
+std::vector<Mount> mounts() {
+    std::vector<Mount> found;
+    const Descriptor file(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
+    std::string text;
+    char buffer[16384];
+    for (ssize_t got; file.get() >= 0 && (got = ::read(file.get(), buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    // "36 35 98:0 /root /point options...": fields split by spaces, which the paths escape.
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end;
+        std::vector<std::string_view> fields;
+        for (std::size_t field = at; field < end && fields.size() < 5;) {
+            const std::size_t space = std::min(text.find(' ', field), end);
+            fields.emplace_back(text.data() + field, space - field);
+            field = space + 1;
+        }
+        at = end + 1;
+        unsigned int major = 0, minor = 0;
+        if (fields.size() == 5 &&
+            std::sscanf(std::string(fields[2]).c_str(), "%u:%u", &major, &minor) == 2) {
+            found.push_back({makedev(major, minor), unescaped(fields[3]), unescaped(fields[4])});
+        }
+    }
+    return found;
+}
+
+// A folder's path and a path below it ("" or "/rest") joined.
+std::string joined(const std::string& folder, std::string_view rest) {
+    return folder == "/" ? (rest.empty() ? folder : std::string(rest)) : folder + std::string(rest);
+}
+
+// A path's part below folder: "" for folder itself, else "/rest".
+std::string_view below(std::string_view path, const std::string& folder) {
+    return folder == "/" ? (path == "/" ? std::string_view() : path) : path.substr(folder.size());
+}
+
+// The target's paths through the other mounts of its file system: where the target's own mount
+// shows the file system's folder R at M, another that shows R2 at M2 shows the target at M2 and
+// its path below R2, if it lies inside R2.
+void addAliases(Target& target, const std::vector<Mount>& all) {
+    const Mount* own = nullptr;
+    for (const Mount& mount : all) {
+        if (mount.device == target.device &&
+            (mount.point == "/" || pathInside(target.path, mount.point, '/')) &&
+            (own == nullptr || mount.point.size() >= own->point.size())) {
+            own = &mount;
+        }
+    }
+    if (own == nullptr) {
+        return;
+    }
+    const std::string inside = joined(own->root, below(target.path, own->point));
+    for (const Mount& mount : all) {
+        if (&mount == own || mount.device != target.device ||
+            (mount.root != "/" && !pathInside(inside, mount.root, '/'))) {
+            continue;
+        }
+        const std::string alias = joined(mount.point, below(inside, mount.root));
+        if (alias != target.path && std::find(target.aliases.begin(), target.aliases.end(),
+                                              alias) == target.aliases.end()) {
+            target.aliases.push_back(alias);
+        }
+    }
+}
 
 // /proc read directly: links by readlinkat, a link whose text names a folder confirmed by stat
 // through it.
@@ -116,13 +204,13 @@ class LinuxSource final : public ProcessSource {
         }
         const std::string_view target(buffer, static_cast<std::size_t>(got));
         for (std::size_t at = 0; at < targets_.size(); ++at) {
-            if (held[at] || !pathInside(target, targets_[at].path, '/')) {
+            if (held[at] || !targets_[at].names(target)) {
                 continue;
             }
             struct stat info {};
             if (::fstatat(proc_.get(), link.c_str(), &info, 0) == 0 &&
                 info.st_dev == targets_[at].device &&
-                (target.size() != targets_[at].path.size() || info.st_ino == targets_[at].inode)) {
+                (!targets_[at].isNamedBy(target) || info.st_ino == targets_[at].inode)) {
                 held[at] = true;
             }
         }
@@ -135,7 +223,7 @@ class LinuxSource final : public ProcessSource {
     // do not report to stat.
     void markMapped(std::string_view path, std::vector<bool>& held) override {
         for (std::size_t at = 0; at < targets_.size(); ++at) {
-            held[at] = held[at] || pathInside(path, targets_[at].path, '/');
+            held[at] = held[at] || targets_[at].names(path);
         }
     }
 
@@ -302,6 +390,12 @@ std::vector<Holder> processTableHolders(const std::vector<Path>& folders) {
             indices.push_back(index);
         }
         ::free(real);
+    }
+    if (!targets.empty()) {
+        const std::vector<Mount> all = mounts();
+        for (Target& target : targets) {
+            addAliases(target, all);
+        }
     }
     const std::size_t count = targets.size();
     LinuxSource source(std::move(targets));

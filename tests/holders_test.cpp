@@ -431,6 +431,34 @@ TEST_F(ProcessTable, FindsHoldersInAnotherMountNamespaceByWhatTheyHold) {
     }
 }
 
+// Where this namespace shows the host folder at a second path too (a bind mount), a holder that
+// went in by that path is found by it. Tried by a child in a namespace of its own, which makes
+// the mount and asks.
+TEST_F(ProcessTable, FindsAHolderThatWentInThroughABindMount) {
+    std::filesystem::create_directory(host.root() / "widok");
+    const pid_t asking = ::fork();
+    if (asking == 0) {
+        if (!ownMountNamespace() ||
+            ::mount(host.root().c_str(), in("widok").c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            ::_exit(77);
+        }
+        const pid_t holder = spawn([&] { (void)!::chdir(in("widok/textures_lato").c_str()); });
+        const std::vector<Holder> found = holdersOf({"textures", "textures_lato"});
+        const bool named = found == std::vector<Holder>{{.program = programName(),
+                                                         .pid = static_cast<unsigned long>(holder),
+                                                         .folders = {1}}};
+        ::kill(holder, SIGKILL);
+        ::_exit(named ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(asking, &status, 0), asking);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) {
+        GTEST_SKIP() << "no mount namespace may be made here";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the holder was not named, or not alone";
+}
+
 // A program whose path is longer than a link's text may be (PATH_MAX): its exe link cannot be
 // read, as a kernel thread's cannot, yet it holds the file it kept open through exec.
 TEST_F(ProcessTable, FindsAProgramWhosePathIsTooLongForItsLink) {
