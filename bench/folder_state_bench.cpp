@@ -1,6 +1,7 @@
-// The state of a crowded program folder against the least it takes: one listing of the folder and
-// one read of each set's marker; and the part of the state that grows with the machine's
-// processes, the check for programs holding the sets.
+// The state of a crowded program folder against the least it takes: one listing of the folder,
+// one read of each set's marker and a check in C of the same /proc files for the same sets; and
+// the part of the state that grows with the machine's processes, the check for programs holding
+// the sets.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/holders_check.h"
 #include "bench/temp_folder.h"
 #include "platform/files.h"
 #include "switching/folder_state.h"
@@ -92,6 +94,37 @@ void listAndReadMarkers(benchmark::State& state) {
     }
 }
 
+// The look's peer: the listing and the marker reads, and the check in C of the same /proc files
+// for the same sets.
+void listReadMarkersAndCheck(benchmark::State& state) {
+    switching::FileSystem& files = platform::systemFileSystem();
+    const std::string directory = programDirectory();
+    std::vector<std::string> sets;
+    for (const auto& [set, value] : kSets) {
+        sets.push_back(directory + set);
+    }
+    std::vector<const char*> paths;
+    for (const std::string& set : sets) {
+        paths.push_back(set.c_str());
+    }
+    for (auto _ : state) {
+        const std::vector<switching::Path> names = files.listFolder(directory);
+        benchmark::DoNotOptimize(names.data());
+        for (const auto& [set, value] : kSets) {
+            const switching::MarkerValue marker =
+                switching::readMarker(files, directory + set + "/!dontremove.txt");
+            if (marker.text != value) {
+                state.SkipWithError("a marker read another value");
+                return;
+            }
+        }
+        if (holders_check(paths.data(), static_cast<int>(paths.size())) != 0) {
+            state.SkipWithError("a program holds a set");
+            return;
+        }
+    }
+}
+
 // The processes in /proc, and those of them whose program this user may read (the check reads
 // the links and maps of these).
 void countProcesses(benchmark::State& state) {
@@ -132,6 +165,10 @@ BENCHMARK(listAndReadMarkers)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
+BENCHMARK(listReadMarkersAndCheck)
+    ->Name("ListReadMarkersAndCheck")
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(checkHolders)->Name("HoldersCheck")->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -1,7 +1,9 @@
 // A switch as a whole process, as a launcher or a shortcut starts it: zmien linked three ways
 // (shared libstdc++ as the .deb has it, static libstdc++ and libgcc, fully static as the tar.gz
-// has it) against a C program that makes only the same two renames. Each run switches a small
-// host folder to the other of two seasons and back on the next. StartProcess is the start alone
+// has it) against a C program that makes only the same two renames, and against one that first
+// checks the two sets for programs holding them as a switch does (two_renames_checked_c). Each run
+// switches a small host folder to the other of two seasons and back on the next. StartProcess is
+// the start alone
 // (--version): what the linking decides, without the switch's reads and checks. A program named
 // after the benchmark's own flags (scripts/bench: the tar.gz's zmien, stripped as installed) is
 // measured too, as zmien_targz: the bytes a player runs, beside the variants built here.
@@ -82,6 +84,8 @@ BENCHMARK_CAPTURE(StartProcess, zmien_static_runtime, ZMIENIACZ_ZMIEN_STATIC_RUN
     ->UseRealTime();
 BENCHMARK_CAPTURE(StartProcess, zmien_static, ZMIENIACZ_ZMIEN_STATIC)->UseRealTime();
 BENCHMARK_CAPTURE(SwitchProcess, two_renames_c, ZMIENIACZ_TWO_RENAMES, false)->UseRealTime();
+BENCHMARK_CAPTURE(SwitchProcess, two_renames_checked_c, ZMIENIACZ_TWO_RENAMES_CHECKED, false)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(SwitchProcess, zmien_shared, ZMIENIACZ_ZMIEN_SHARED, true)->UseRealTime();
 BENCHMARK_CAPTURE(SwitchProcess, zmien_static_runtime, ZMIENIACZ_ZMIEN_STATIC_RUNTIME, true)
     ->UseRealTime();

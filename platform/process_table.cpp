@@ -33,11 +33,13 @@ std::string firstArgument(ProcessSource& source, unsigned long pid) {
     return std::string(arguments.c_str());
 }
 
-// Wine's own processes of a prefix (services.exe, winedevice.exe, explorer.exe...) run from its
-// C:\windows; a player's program does not. Wine's loader, given a name it cannot open as a file
-// ("wine cmd"), runs its start.exe as "start.exe /exec NAME", which starts the program as a
-// process of its own and waits for it.
-bool isWineOwnProgram(const std::string& arguments) {
+// The programs of a prefix's C:\windows: Wine's own processes (services.exe, winedevice.exe,
+// explorer.exe...) and its programs a player may start (cmd.exe, notepad.exe). Of these only the
+// latter are named as holding a set by their own files; as one that its server may hold files for,
+// each of them is named only when no other program may be. Wine's loader, given a name it cannot
+// open as a file ("wine cmd"), runs its start.exe as "start.exe /exec NAME", which starts the
+// program as a process of its own and waits for it.
+bool isWineOwnProgram(const std::string& arguments, bool heldItself) {
     const std::string_view first(arguments.c_str());
     // Each argument ends with a NUL, and so does the string.
     const std::string_view second =
@@ -45,24 +47,57 @@ bool isWineOwnProgram(const std::string& arguments) {
     if (first == "start.exe" && second == "/exec") {
         return true;
     }
-    constexpr std::string_view kWindows = "c:\\windows\\";
-    if (first.size() < kWindows.size()) {
+    std::string lower(first);
+    for (char& c : lower) {
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    if (!lower.starts_with("c:\\windows\\")) {
         return false;
     }
-    for (std::size_t at = 0; at < kWindows.size(); ++at) {
-        const char c = first[at];
-        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != kWindows[at]) {
-            return false;
+    constexpr std::string_view kServices[] = {
+        "conhost.exe",  "explorer.exe",   "mscorsvw.exe",        "plugplay.exe", "rpcss.exe",
+        "rundll32.exe", "services.exe",   "start.exe",           "svchost.exe",  "tabtip.exe",
+        "wineboot.exe", "winedevice.exe", "winemenubuilder.exe", "wmiprvse.exe"};
+    const std::string_view name = baseName(lower);
+    return !heldItself ||
+           std::find(std::begin(kServices), std::end(kServices), name) != std::end(kServices);
+}
+
+// Zmieniacz.exe and zmien.exe hold a set only while they switch it, under its lock, which
+// a switch takes before it asks: never one of the programs a server may hold its files for.
+bool isSwitcher(const std::string& arguments) {
+    std::string name(baseName(arguments.c_str()));
+    for (char& c : name) {
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return name == "zmieniacz.exe" || name == "zmien.exe";
+}
+
+}  // namespace
+
+std::string unescaped(std::string_view path) {
+    std::string plain;
+    for (std::size_t at = 0; at < path.size(); ++at) {
+        if (path[at] == '\\' && at + 3 < path.size() && path[at + 1] >= '0' &&
+            path[at + 1] <= '3' && path[at + 2] >= '0' && path[at + 2] <= '7' &&
+            path[at + 3] >= '0' && path[at + 3] <= '7') {
+            plain += static_cast<char>((path[at + 1] - '0') * 64 + (path[at + 2] - '0') * 8 +
+                                       (path[at + 3] - '0'));
+            at += 3;
+        } else {
+            plain += path[at];
         }
     }
-    return true;
+    return plain;
 }
+
+namespace {
 
 std::string programName(ProcessSource& source, unsigned long pid) {
     const std::string exe = source.linkPath(pid, "exe");
     if (isWineProcess(exe)) {
-        const std::string_view program = baseName(firstArgument(source, pid));
-        if (!program.empty()) {
+        const std::string first = firstArgument(source, pid);
+        if (const std::string_view program = baseName(first); !program.empty()) {
             return std::string(program);
         }
     }
@@ -160,30 +195,35 @@ class Search {
         : source_(source), count_(count), indices_(indices) {}
 
     std::vector<Holder> holders() {
-        std::vector<Holder> found;
         if (count_ == 0) {
-            return found;
+            return {};
         }
+        std::vector<Named> named;
         std::vector<Server> servers;
         for (const unsigned long pid : source_.processes()) {
             std::vector<std::size_t> held = heldBy(pid);
             if (held.empty() || source_.isOwn(pid)) {
                 continue;
             }
-            if (isWineServer(source_.linkPath(pid, "exe"))) {
+            const std::string exe = source_.linkPath(pid, "exe");
+            if (isWineServer(exe)) {
                 if (const std::optional<PrefixId> prefix = servedPrefix(source_, pid)) {
                     servers.push_back({*prefix, pid, std::move(held)});
                     continue;
                 }
             }
-            add(found, {.program = programName(source_, pid), .pid = pid, .folders = held});
+            const bool wineOwn =
+                isWineProcess(exe) && isWineOwnProgram(source_.file(pid, "cmdline"), true);
+            for (const std::size_t folder : held) {
+                named.push_back(
+                    {{.program = programName(source_, pid), .pid = pid, .folders = {folder}},
+                     wineOwn});
+            }
         }
         if (!servers.empty()) {
-            addServedPrograms(found, servers);
+            addServedPrograms(named, servers);
         }
-        std::sort(found.begin(), found.end(),
-                  [](const Holder& a, const Holder& b) { return a.pid < b.pid; });
-        return found;
+        return chosen(named);
     }
 
   private:
@@ -191,6 +231,11 @@ class Search {
         PrefixId prefix;
         unsigned long pid;
         std::vector<std::size_t> folders;
+    };
+    // A holder of one folder.
+    struct Named {
+        Holder holder;
+        bool wineOwn;
     };
 
     // Empty for a process without maps: a kernel thread, or one this user may not read, whose
@@ -215,7 +260,14 @@ class Search {
             const std::string_view line(maps.data() + at, end - at);
             at = end + 1;
             if (const std::size_t path = line.find(" /"); path != std::string_view::npos) {
-                source_.markMapped(line.substr(path + 1), held);
+                const std::string_view text = line.substr(path + 1);
+                if (text.find('\\') == std::string_view::npos) {
+                    source_.markMappedBy(pid, text, held);
+                } else {
+                    // A path that holds a backslash of its own is tried as written too.
+                    source_.markMappedBy(pid, unescaped(text), held);
+                    source_.markMappedBy(pid, text, held);
+                }
             }
         }
         std::vector<std::size_t> folders;
@@ -227,13 +279,13 @@ class Search {
         return folders;
     }
 
-    // A Wine server holds the files its Windows programs open: those programs are named, the
-    // player's before Wine's own, and the server itself only when it serves none.
-    void addServedPrograms(std::vector<Holder>& found, const std::vector<Server>& servers) {
+    // A Wine server holds the files its Windows programs open, without telling for which. Where
+    // none of its programs holds the folder itself (by its own descriptor or working folder),
+    // each is named as one that may; the server itself only when it serves none.
+    void addServedPrograms(std::vector<Named>& named, const std::vector<Server>& servers) {
         struct Client {
-            Holder holder;
+            Named named;
             std::size_t server;
-            bool wineOwn;
         };
         std::vector<Client> clients;
         for (const unsigned long pid : live_) {
@@ -241,53 +293,78 @@ class Search {
                 continue;
             }
             const std::string prefix = prefixPath(source_, pid);
-            for (std::size_t server = 0; !prefix.empty() && server < servers.size(); ++server) {
+            const std::string arguments = source_.file(pid, "cmdline");
+            for (std::size_t server = 0;
+                 !prefix.empty() && !isSwitcher(arguments) && server < servers.size(); ++server) {
                 if (source_.isPrefix(pid, prefix, servers[server].prefix)) {
-                    const std::string arguments = source_.file(pid, "cmdline");
-                    clients.push_back({{.program = std::string(baseName(arguments.c_str())),
-                                        .pid = pid,
-                                        .folders = servers[server].folders},
-                                       server,
-                                       isWineOwnProgram(arguments)});
+                    clients.push_back({{{.program = std::string(baseName(arguments.c_str())),
+                                         .pid = pid,
+                                         .candidateIn = prefix},
+                                        isWineOwnProgram(arguments, false)},
+                                       server});
                 }
             }
         }
         for (std::size_t server = 0; server < servers.size(); ++server) {
-            const auto served = [&](bool wineOwn) {
-                return std::any_of(clients.begin(), clients.end(), [&](const Client& client) {
-                    return client.server == server && client.wineOwn == wineOwn;
-                });
-            };
-            const bool players = served(false);
-            for (const Client& client : clients) {
-                if (client.server == server && (!client.wineOwn || !players)) {
-                    add(found, client.holder);
+            for (const std::size_t folder : servers[server].folders) {
+                const auto heldItself = [&](const Client& client) {
+                    return client.server == server &&
+                           std::any_of(named.begin(), named.end(), [&](const Named& n) {
+                               return !n.wineOwn && n.holder.pid == client.named.holder.pid &&
+                                      n.holder.folders.front() == folder;
+                           });
+                };
+                if (std::any_of(clients.begin(), clients.end(), heldItself)) {
+                    continue;
                 }
-            }
-            if (!players && !served(true)) {
-                add(found, {.program = "wineserver",
-                            .pid = servers[server].pid,
-                            .folders = servers[server].folders});
+                bool served = false;
+                for (const Client& client : clients) {
+                    if (client.server == server) {
+                        named.push_back(client.named);
+                        named.back().holder.folders = {folder};
+                        served = true;
+                    }
+                }
+                if (!served) {
+                    named.push_back(
+                        {{.program = "wineserver", .pid = servers[server].pid, .folders = {folder}},
+                         true});
+                }
             }
         }
     }
 
-    // A process found twice (holding files itself and served by a holding server) is named
-    // once, with every folder it holds.
-    static void add(std::vector<Holder>& found, Holder holder) {
-        const auto same = std::find_if(found.begin(), found.end(),
-                                       [&](const Holder& h) { return h.pid == holder.pid; });
-        if (same == found.end()) {
-            found.push_back(std::move(holder));
-            return;
-        }
-        for (const std::size_t folder : holder.folders) {
+    // Wine's own programs of a folder are named only when no other program holds it. A process
+    // named for several folders is named once, with each of them; ascending by pid.
+    static std::vector<Holder> chosen(const std::vector<Named>& named) {
+        std::vector<Holder> found;
+        for (const Named& one : named) {
+            const std::size_t folder = one.holder.folders.front();
+            if (one.wineOwn && std::any_of(named.begin(), named.end(), [&](const Named& other) {
+                    return !other.wineOwn && other.holder.folders.front() == folder;
+                })) {
+                continue;
+            }
+            const auto same = std::find_if(found.begin(), found.end(), [&](const Holder& h) {
+                return h.pid == one.holder.pid;
+            });
+            if (same == found.end()) {
+                found.push_back(one.holder);
+                continue;
+            }
             if (std::find(same->folders.begin(), same->folders.end(), folder) ==
                 same->folders.end()) {
                 same->folders.push_back(folder);
+                std::sort(same->folders.begin(), same->folders.end());
+            }
+            // Named by its own files for one folder, it is no mere candidate.
+            if (one.holder.candidateIn.empty()) {
+                same->candidateIn.clear();
             }
         }
-        std::sort(same->folders.begin(), same->folders.end());
+        std::sort(found.begin(), found.end(),
+                  [](const Holder& a, const Holder& b) { return a.pid < b.pid; });
+        return found;
     }
 
     ProcessSource& source_;

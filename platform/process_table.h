@@ -37,6 +37,12 @@ class ProcessSource {
     virtual void markLink(unsigned long pid, std::string_view name, std::vector<bool>& held) = 0;
     // Marks the folders that a path of /proc/PID/maps lies inside.
     virtual void markMapped(std::string_view path, std::vector<bool>& held) = 0;
+    // The same for the maps of a given process, which a source may read otherwise (as the
+    // process sees its paths); by default by the path alone.
+    virtual void markMappedBy(unsigned long /*pid*/, std::string_view path,
+                              std::vector<bool>& held) {
+        markMapped(path, held);
+    }
     // Whether the process's folder prefix (a path as the process sees it) is the server's.
     virtual bool isPrefix(unsigned long pid, const std::string& prefix, const PrefixId& server) = 0;
 };
@@ -45,6 +51,9 @@ class ProcessSource {
 // in indices), ascending by pid. See switching::FileSystem::programsHolding.
 std::vector<switching::Holder> holdersFrom(ProcessSource& source, std::size_t count,
                                            const std::vector<std::size_t>& indices);
+
+// A path as maps and mountinfo write it, its octal escapes undone: "\012" a newline.
+std::string unescaped(std::string_view path);
 
 // Whether a path lies inside folder or is folder itself, separator being the path's.
 bool pathInside(std::string_view path, std::string_view folder, char separator);

@@ -133,6 +133,9 @@ struct Holder {
     unsigned long pid = 0;
     // The folders asked about that it holds, by their index in the question, ascending.
     std::vector<std::size_t> folders{};
+    // The Wine prefix (its path, UTF-8) whose server holds the files for one of its programs
+    // without telling which: this is one of those that may; empty when its own files tell.
+    std::string candidateIn{};
     friend bool operator==(const Holder&, const Holder&) = default;
 };
 

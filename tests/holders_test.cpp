@@ -2,8 +2,13 @@
 // the step, and the process table finds real holders (child processes of this test).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +35,9 @@ void PrintTo(const Holder& holder, std::ostream* out) {
     for (const std::size_t folder : holder.folders) {
         *out << " " << folder;
     }
+    if (!holder.candidateIn.empty()) {
+        *out << " (one that may be, of " << holder.candidateIn << ")";
+    }
 }
 }  // namespace switching
 
@@ -54,7 +62,9 @@ class HeldSet : public testing::Test {
         files.holdersFault = [holders](const std::vector<Path>& folders) {
             std::vector<Holder> answer;
             for (const auto& [holder, names] : holders) {
-                Holder found{.program = holder.program, .pid = holder.pid};
+                Holder found{.program = holder.program,
+                             .pid = holder.pid,
+                             .candidateIn = holder.candidateIn};
                 for (std::size_t index = 0; index < folders.size(); ++index) {
                     for (const std::string& name : names) {
                         if (folders[index].ends_with("/" + name)) {
@@ -129,6 +139,17 @@ TEST_F(HeldSet, ZmienNamesEveryProgramWithItsPidAndTheStep) {
               "Zestawy tekstur są w użyciu: programy symulator.exe (PID 4242), bash (PID 17) i "
               "gimp (PID 9) mają otwarte pliki w folderach textures i textures_lato albo w nich "
               "pracują. Nic nie zostało zmienione. Zamknij je i uruchom zmien ponownie.\n");
+    // Those of a Wine prefix whose server holds the files, any of which may be the holder.
+    holdBy({{{.program = "symulator.exe", .pid = 4242, .candidateIn = "/home/gracz/.wine"},
+             {"textures"}},
+            {{.program = "edytor.exe", .pid = 4250, .candidateIn = "/home/gracz/.wine"},
+             {"textures"}}});
+    EXPECT_EQ(zmien({"lato"}, zmien::kFailed),
+              "Zestaw tekstur jest w użyciu: programy symulator.exe (PID 4242) i edytor.exe (PID "
+              "4250) mają otwarte pliki w folderze textures albo w nim pracują. Pliki trzyma "
+              "serwer Wine prefiksu /home/gracz/.wine dla programu, którego nie wskazuje, więc "
+              "wymienione są programy tego prefiksu, które mogą to być. Nic nie zostało "
+              "zmienione. Zamknij je i uruchom zmien ponownie.\n");
     EXPECT_EQ(files.renames, 0);
     EXPECT_EQ(host.tree(), kStart);
 }
@@ -189,14 +210,28 @@ class ProcessTable : public testing::Test {
         }
     }
 
-    // A child that does what hold says, then waits until killed; returns once it has.
-    pid_t spawn(const std::function<void()>& hold) {
+    // A child that does what hold says, then waits until killed; returns once it has. With
+    // endMainThread, its main thread ends (as by pthread_exit) and another waits in its place.
+    pid_t spawn(const std::function<void()>& hold, bool endMainThread = false) {
         int ready[2];
         EXPECT_EQ(::pipe(ready), 0);
         const pid_t child = ::fork();
         if (child == 0) {
             ::close(ready[0]);
             hold();
+            pthread_t waiting{};
+            if (endMainThread && ::pthread_create(
+                                     &waiting, nullptr,
+                                     [](void*) -> void* {
+                                         for (;;) {
+                                             ::pause();
+                                         }
+                                     },
+                                     nullptr) == 0) {
+                (void)!::write(ready[1], "x", 1);
+                // The thread's own exit, as pthread_exit ends it, without unwinding the test.
+                ::syscall(SYS_exit, 0);
+            }
             (void)!::write(ready[1], "x", 1);
             for (;;) {
                 ::pause();
@@ -207,6 +242,12 @@ class ProcessTable : public testing::Test {
         EXPECT_EQ(::read(ready[0], &byte, 1), 1);
         ::close(ready[0]);
         children_.push_back(child);
+        // The main thread has ended once its exe link names nothing.
+        const std::string exe = "/proc/" + std::to_string(child) + "/exe";
+        for (int tries = 0; endMainThread && tries < 500 && ::access(exe.c_str(), F_OK) == 0;
+             ++tries) {
+            ::usleep(10000);
+        }
         return child;
     }
     std::string in(const std::string& relative) const { return (host.root() / relative).string(); }
@@ -257,6 +298,165 @@ TEST_F(ProcessTable, FindsAnOpenFileAMappingAndAWorkingFolderInsideTheSets) {
     EXPECT_EQ(holdersOf({"gone", "link"}),
               (std::vector<Holder>{
                   {.program = name, .pid = static_cast<unsigned long>(cwd), .folders = {1}}}));
+}
+
+// Holders whose links' text does not name the set as it is: each is named with the set it holds.
+TEST_F(ProcessTable, FindsHoldersWhoseLinksDoNotSimplyNameTheSet) {
+    const std::string deep(200, 'd');
+    // Linux writes a newline of a mapped file's path as "\012".
+    const std::string newline = "nowy\nhost";
+    std::filesystem::create_directories(host.root() / newline / "textures_lato");
+    std::filesystem::copy_file(host.root() / "textures_lato/!dontremove.txt",
+                               host.root() / newline / "textures_lato/!dontremove.txt");
+    ASSERT_EQ(::mkfifo(in("textures_jesien/kolejka").c_str(), 0600), 0);
+    struct Row {
+        const char* name;
+        std::function<void()> hold;
+        std::size_t folder;  // its index in asked
+        bool endMainThread = false;
+    };
+    const std::vector<std::string> asked = {"textures", "textures_lato", newline + "/textures_lato",
+                                            "textures_jesien"};
+    const std::vector<Row> rows = {
+        // 24 folders of 200 characters: the link's text would be longer than PATH_MAX.
+        {"a working folder deeper than a path may name",
+         [&] {
+             bool made = ::chdir(in("textures_lato").c_str()) == 0;
+             for (int depth = 0; made && depth < 24; ++depth) {
+                 made = ::mkdir(deep.c_str(), 0700) == 0 && ::chdir(deep.c_str()) == 0;
+             }
+         },
+         1},
+        {"a file held by a thread, the main thread ended",
+         [&] { ::open(in("textures/!dontremove.txt").c_str(), O_RDONLY); }, 0, true},
+        {"a working folder held by a thread, the main thread ended",
+         [&] { (void)!::chdir(in("textures_lato").c_str()); }, 1, true},
+        {"a file only mapped, in a host folder whose path holds a newline",
+         [&] {
+             const int fd =
+                 ::open(in(newline + "/textures_lato/!dontremove.txt").c_str(), O_RDONLY);
+             ::mmap(nullptr, 1, PROT_READ, MAP_PRIVATE, fd, 0);
+             ::close(fd);
+         },
+         2},
+        // Told by what it is, never opened: a FIFO would wait for a writer.
+        {"a FIFO open in a set", [&] { ::open(in("textures_jesien/kolejka").c_str(), O_RDWR); }, 3},
+    };
+    for (const Row& row : rows) {
+        const pid_t child = spawn(row.hold, row.endMainThread);
+        std::vector<Holder> found = holdersOf(asked);
+        EXPECT_EQ(found, (std::vector<Holder>{{.program = programName(),
+                                               .pid = static_cast<unsigned long>(child),
+                                               .folders = {row.folder}}}))
+            << row.name;
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        std::erase(children_, child);
+    }
+    EXPECT_EQ(std::system(("rm -rf '" + in("textures_lato/" + deep) + "'").c_str()), 0);
+}
+
+// A mount namespace of its own for this process (unprivileged through a user namespace), whose
+// mounts this test's process does not see.
+bool ownMountNamespace() {
+    return (::unshare(CLONE_NEWNS) == 0 || ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0) &&
+           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// A process of another mount namespace names its files as it sees them: through a bind mount of
+// the host folder, by another path; where another file system lies over a set's path, by the
+// set's path, yet that is not the set.
+TEST_F(ProcessTable, FindsHoldersInAnotherMountNamespaceByWhatTheyHold) {
+    const pid_t probe = ::fork();
+    if (probe == 0) {
+        ::_exit(ownMountNamespace() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(probe, &status, 0), probe);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        GTEST_SKIP() << "no mount namespace may be made here";
+    }
+    std::filesystem::create_directory(host.root() / "widok");
+    const auto through = [&](const std::function<void(const std::string&)>& hold) {
+        return [&, hold] {
+            if (ownMountNamespace() &&
+                ::mount(host.root().c_str(), in("widok").c_str(), nullptr, MS_BIND, nullptr) == 0) {
+                hold(in("widok") + "/");
+            }
+        };
+    };
+    struct Row {
+        const char* name;
+        std::function<void()> hold;
+        std::vector<std::size_t> folders;  // none: it holds no set
+    };
+    const std::vector<Row> rows = {
+        {"a working folder through a bind mount",
+         through([](const std::string& view) { (void)!::chdir((view + "textures_lato").c_str()); }),
+         {1}},
+        {"a file through a bind mount",
+         through([](const std::string& view) {
+             ::open((view + "textures/!dontremove.txt").c_str(), O_RDONLY);
+         }),
+         {0}},
+        {"a file mapped through a bind mount",
+         through([](const std::string& view) {
+             const int fd = ::open((view + "textures/!dontremove.txt").c_str(), O_RDONLY);
+             ::mmap(nullptr, 1, PROT_READ, MAP_PRIVATE, fd, 0);
+             ::close(fd);
+         }),
+         {0}},
+        // Its link's text names a file inside textures_lato: the device tells it is not.
+        {"a file of a file system mounted over a set's path",
+         [&] {
+             if (ownMountNamespace() &&
+                 ::mount("tmpfs", in("textures_lato").c_str(), "tmpfs", 0, nullptr) == 0) {
+                 ::open(in("textures_lato/!dontremove.txt").c_str(), O_RDWR | O_CREAT, 0600);
+             }
+         },
+         {}},
+    };
+    for (const Row& row : rows) {
+        const pid_t child = spawn(row.hold);
+        std::vector<Holder> expected;
+        if (!row.folders.empty()) {
+            expected.push_back({.program = programName(),
+                                .pid = static_cast<unsigned long>(child),
+                                .folders = row.folders});
+        }
+        EXPECT_EQ(holdersOf({"textures", "textures_lato"}), expected) << row.name;
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        std::erase(children_, child);
+    }
+}
+
+// Where this namespace shows the host folder at a second path too (a bind mount), a holder that
+// went in by that path is found by it. Tried by a child in a namespace of its own, which makes
+// the mount and asks.
+TEST_F(ProcessTable, FindsAHolderThatWentInThroughABindMount) {
+    std::filesystem::create_directory(host.root() / "widok");
+    const pid_t asking = ::fork();
+    if (asking == 0) {
+        if (!ownMountNamespace() ||
+            ::mount(host.root().c_str(), in("widok").c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            ::_exit(77);
+        }
+        const pid_t holder = spawn([&] { (void)!::chdir(in("widok/textures_lato").c_str()); });
+        const std::vector<Holder> found = holdersOf({"textures", "textures_lato"});
+        const bool named = found == std::vector<Holder>{{.program = programName(),
+                                                         .pid = static_cast<unsigned long>(holder),
+                                                         .folders = {1}}};
+        ::kill(holder, SIGKILL);
+        ::_exit(named ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(asking, &status, 0), asking);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) {
+        GTEST_SKIP() << "no mount namespace may be made here";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the holder was not named, or not alone";
 }
 
 // A program whose path is longer than a link's text may be (PATH_MAX): its exe link cannot be

@@ -17,12 +17,13 @@ using switching::Holder;
 using namespace std::string_literals;
 
 const std::string kSet = "/gry/host/textures_lato";
+const std::string kOtherSet = "/gry/drugi host/textures_lato";  // asked about second, if at all
 const std::string kPrefix = "/home/gracz/.wine";
 constexpr unsigned long long kPrefixInode = 0x51e05b;
 const std::string kServerFolder = "/tmp/.wine-1000/server-fe00-51e05b";
 
 struct Process {
-    std::string exe, cwd, cmdline, environ;
+    std::string exe{}, cwd{}, cmdline{}, environ{};
     std::vector<std::pair<std::string, std::string>> descriptors{};  // name, what it names
 };
 
@@ -70,7 +71,9 @@ class TableSource final : public platform::ProcessSource {
         markMapped(linkPath(pid, name), held);
     }
     void markMapped(std::string_view path, std::vector<bool>& held) override {
-        held[0] = held[0] || platform::pathInside(path, kSet, '/');
+        for (std::size_t at = 0; at < held.size(); ++at) {
+            held[at] = held[at] || platform::pathInside(path, at == 0 ? kSet : kOtherSet, '/');
+        }
     }
     bool isPrefix(unsigned long, const std::string& prefix,
                   const platform::PrefixId& server) override {
@@ -119,9 +122,21 @@ struct Case {
     const char* name;
     std::function<void(std::map<unsigned long, Process>&)> change;
     std::vector<Holder> named;
+    std::size_t folders = 1;  // kSet, and kOtherSet with 2
 };
 
-const Holder kFileHolder{.program = "file_holder.exe", .pid = 1200, .folders = {0}};
+const Holder kFileHolder{
+    .program = "file_holder.exe", .pid = 1200, .folders = {0}, .candidateIn = kPrefix};
+const Holder kOwnFileHolder{.program = "file_holder.exe", .pid = 1200, .folders = {0}};
+
+// A second host, in the same prefix, with a holder of its own.
+void addSecondHost(std::map<unsigned long, Process>& table) {
+    table.emplace(1300, Process{.exe = "/usr/lib/wine/wine",
+                                .cwd = "/home/gracz",
+                                .cmdline = "C:\\gry\\symulator.exe\0"s,
+                                .environ = kEnvironment});
+    table.at(900).descriptors.push_back({"226", kOtherSet + "/trawa.dds"});
+}
 
 TEST(ServedPrograms, NameTheWindowsProgramsOfTheHoldingServer) {
     const std::vector<Case> cases = {
@@ -137,20 +152,100 @@ TEST(ServedPrograms, NameTheWindowsProgramsOfTheHoldingServer) {
              table.erase(1200);
              table.emplace(1100, kLauncher);
          },
-         {{.program = "services.exe", .pid = 950, .folders = {0}},
-          {.program = "start.exe", .pid = 1100, .folders = {0}}}},
+         {{.program = "services.exe", .pid = 950, .folders = {0}, .candidateIn = kPrefix},
+          {.program = "start.exe", .pid = 1100, .folders = {0}, .candidateIn = kPrefix}}},
         {"serving another prefix",
          [](auto& table) {
              table.at(900).cwd = "/tmp/.wine-1000/server-fe00-77";
              table.at(900).descriptors.at(1).second = table.at(900).cwd;
          },
          {{.program = "wineserver", .pid = 900, .folders = {0}}}},
+        // Its own files tell: no other program of the prefix is named.
+        {"a Windows program working in the set itself",
+         [](auto& table) {
+             table.at(1200).cwd = kSet;
+             table.emplace(1300, Process{.exe = "/usr/lib/wine/wine",
+                                         .cwd = "/home/gracz",
+                                         .cmdline = "C:\\gry\\inny.exe\0"s,
+                                         .environ = kEnvironment});
+         },
+         {kOwnFileHolder}},
+        {"a Windows program that has read its file, which it holds itself then",
+         [](auto& table) {
+             table.at(1200).descriptors = {{"7", kSet + "/!dontremove.txt"}};
+         },
+         {kOwnFileHolder}},
+        // "wine cmd" in the set: the loader's start.exe, cmd.exe and its conhost.exe all work
+        // there (Wine starts each in its parent's folder), and the server holds it for cmd.
+        {"cmd working in the set",
+         [](auto& table) {
+             Process launcher = kLauncher;
+             launcher.cwd = kSet;
+             table.emplace(1100, launcher);
+             table.emplace(1101, Process{.exe = "/usr/lib/wine/wine64",
+                                         .cwd = kSet,
+                                         .cmdline = "C:\\windows\\system32\\cmd.exe\0"s,
+                                         .environ = kEnvironment});
+             table.emplace(1102, Process{.exe = "/usr/lib/wine/wine64",
+                                         .cwd = kSet,
+                                         .cmdline = "C:\\windows\\system32\\conhost.exe\0"
+                                                    "--unix\0"s,
+                                         .environ = kEnvironment});
+             table.at(900).descriptors.at(3).second = kSet;
+         },
+         {{.program = "cmd.exe", .pid = 1101, .folders = {0}}}},
+        {"beside a cmd.exe of the prefix working elsewhere",
+         [](auto& table) {
+             table.emplace(1101, Process{.exe = "/usr/lib/wine/wine64",
+                                         .cwd = "/home/gracz",
+                                         .cmdline = "C:\\windows\\system32\\cmd.exe\0"s,
+                                         .environ = kEnvironment});
+         },
+         {kFileHolder}},
+        {"beside a Zmieniacz.exe of the prefix, at another host folder",
+         [](auto& table) {
+             table.emplace(1600, Process{.exe = "/usr/lib/wine/wine",
+                                         .cwd = "/gry/inny host",
+                                         .cmdline = "Z:\\gry\\inny host\\Zmieniacz.exe\0"s,
+                                         .environ = kEnvironment});
+         },
+         {kFileHolder}},
+        {"a Linux program and Wine's own working in the set, the server holding a file",
+         [](auto& table) {
+             table.at(950).cwd = kSet;
+             table.emplace(1500, Process{.exe = "/usr/bin/bash", .cwd = kSet + "/trawa"});
+         },
+         {kFileHolder, {.program = "bash", .pid = 1500, .folders = {0}}}},
+        {"two hosts of one prefix, each holding its own set's file itself",
+         [](auto& table) {
+             addSecondHost(table);
+             table.at(1200).descriptors = {{"7", kSet + "/!dontremove.txt"}};
+             table.at(1300).descriptors = {{"9", kOtherSet + "/trawa.dds"}};
+         },
+         {{.program = "file_holder.exe", .pid = 1200, .folders = {0}},
+          {.program = "symulator.exe", .pid = 1300, .folders = {1}}},
+         2},
+        {"two hosts of one prefix, only the server holding their files",
+         addSecondHost,
+         {{.program = "file_holder.exe", .pid = 1200, .folders = {0, 1}, .candidateIn = kPrefix},
+          {.program = "symulator.exe", .pid = 1300, .folders = {0, 1}, .candidateIn = kPrefix}},
+         2},
+        // A program replaced or removed while it runs: its exe link says so after its path.
+        {"a Linux program whose file was deleted",
+         [](auto& table) {
+             table.emplace(1400, Process{.exe = "/opt/symulator/symulator (deleted)", .cwd = kSet});
+         },
+         {kFileHolder, {.program = "symulator", .pid = 1400, .folders = {0}}}},
     };
     for (const Case& test : cases) {
         std::map<unsigned long, Process> table = servedHolder();
         test.change(table);
         TableSource source(std::move(table));
-        EXPECT_EQ(platform::holdersFrom(source, 1, {0}), test.named) << test.name;
+        std::vector<std::size_t> indices;
+        for (std::size_t at = 0; at < test.folders; ++at) {
+            indices.push_back(at);
+        }
+        EXPECT_EQ(platform::holdersFrom(source, test.folders, indices), test.named) << test.name;
     }
 }
 

@@ -450,9 +450,27 @@ const std::string kKeepOneSpelling =
 std::string holdersDo(const std::vector<switching::Holder>& holders, std::string_view where,
                       std::string_view inWhat) {
     const bool one = holders.size() == 1;
+    std::vector<std::string> prefixes;
+    for (const switching::Holder& holder : holders) {
+        if (!holder.candidateIn.empty() &&
+            std::find(prefixes.begin(), prefixes.end(), holder.candidateIn) == prefixes.end()) {
+            prefixes.push_back(holder.candidateIn);
+        }
+    }
+    // A Wine server's files, which it holds for one of its programs without telling which.
+    const std::string served =
+        prefixes.empty() ? std::string()
+                         : std::string(prefixes.size() == 1 ? ". Pliki trzyma serwer Wine prefiksu "
+                                                            : ". Pliki trzymają serwery Wine "
+                                                              "prefiksów ") +
+                               listed(prefixes) +
+                               " dla programu, którego nie wskazuje, więc wymienione są "
+                               "programy " +
+                               (prefixes.size() == 1 ? "tego prefiksu" : "tych prefiksów") +
+                               ", które mogą to być";
     return std::string(one ? "program " : "programy ") + holdersList(holders) +
            (one ? " ma" : " mają") + " otwarte pliki " + std::string(where) + " albo " +
-           std::string(inWhat) + (one ? " pracuje" : " pracują");
+           std::string(inWhat) + (one ? " pracuje" : " pracują") + served;
 }
 std::string closeThem(const std::vector<switching::Holder>& holders) {
     return holders.size() == 1 ? "Zamknij go" : "Zamknij je";

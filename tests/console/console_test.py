@@ -1040,14 +1040,19 @@ def run_failing_rename(backend: Backend, program: Path, sample: Path) -> None:
 class Holder:
     """A running program that holds a set, as a host does: "sleep" with a file of the set as its
     standard input or the set as its working folder, file_holder.exe under Wine, whose file its
-    Wine server holds, or stand-ins of a Wine server saving the registry and of its client
-    file_holder.exe. Ended by close()."""
+    Wine server holds (and, where it has read from it, the program itself), cmd working in the
+    set under Wine, or stand-ins of a Wine server saving the registry and of its client
+    file_holder.exe. others: the pids of programs that hold another host folder's set and must
+    not be named. Ended by close()."""
 
-    def __init__(self, kind: str, host: Host, path: Path, file_holder: Path | None = None):
+    def __init__(self, kind: str, host: Host, path: Path, file_holder: Path | None = None,
+                 read: bool = False):
         self.name = {"file": "sleep", "cwd": "sleep", "wine": "file_holder.exe",
                      "saving_server": "file_holder.exe", "wine_empty": "file_holder.exe",
                      "wine_cmd": "cmd.exe"}[kind]
-        self.output = None
+        self.kind = kind
+        self.outputs: list = []
+        self.processes: list[subprocess.Popen] = []
         self.stand_ins: list[subprocess.Popen] = []
         self.windows_pid: int | None = None
         if kind == "file":
@@ -1058,33 +1063,63 @@ class Holder:
         elif kind == "saving_server":
             self.process = self.saving_server(host, path)
         elif kind == "wine_cmd":
-            # Started by Wine's start.exe, which waits in the folder too; cmd waits for its input
-            # there once it has said so.
-            self.output = tempfile.TemporaryFile()
-            self.process = subprocess.Popen([wine_loader.choose().path, "cmd", "/k", "echo ready"],
-                                            cwd=path, stdin=subprocess.PIPE, stdout=self.output,
-                                            stderr=subprocess.DEVNULL)
-            self.wait_for(b"ready", path)
+            self.process = self.cmd_in(path)
         else:
-            if file_holder is None or not file_holder.is_file():
-                raise Skipped(f"file_holder.exe is not built ({file_holder})")
-            loader = wine_loader.choose_for(str(file_holder))
-            self.output = tempfile.TemporaryFile()
-            # Its standard input is a pipe that stays open until close(): then it lets go.
-            self.process = subprocess.Popen([loader.path, str(file_holder),
-                                             BACKENDS["wine"].shown(path)],
-                                            stdin=subprocess.PIPE, stdout=self.output,
-                                            stderr=subprocess.STDOUT, cwd=host.elsewhere)
-            self.wait_for(b"held", path)
-            self.windows_pid = int(self.read().split(b"held", 1)[1].split()[0])
+            self.process = self.file_holder(file_holder, path, host.elsewhere, read)
         self.pid = self.process.pid
+        if kind == "wine_cmd":
+            self.pid = self.wine_process("cmd.exe", path)
 
-    def wait_for(self, word: bytes, path: Path) -> None:
+    def file_holder(self, file_holder: Path | None, path: Path, cwd: Path,
+                    read: bool) -> subprocess.Popen:
+        """file_holder.exe holding path, once it says so (with its Windows process id). Its
+        standard input is a pipe that stays open until close(): then it lets go."""
+        if file_holder is None or not file_holder.is_file():
+            raise Skipped(f"file_holder.exe is not built ({file_holder})")
+        loader = wine_loader.choose_for(str(file_holder))
+        output = tempfile.TemporaryFile()
+        self.outputs.append(output)
+        process = subprocess.Popen([loader.path, str(file_holder), BACKENDS["wine"].shown(path),
+                                    *(["read"] if read else [])],
+                                   stdin=subprocess.PIPE, stdout=output,
+                                   stderr=subprocess.STDOUT, cwd=cwd)
+        self.processes.append(process)
         deadline = time.monotonic() + 60
-        while not re.search(re.escape(word) + rb"[^\n]*\n", self.read()):
-            assert self.process.poll() is None and time.monotonic() < deadline, \
-                f"{self.name} did not start in or open {path}: {self.read()!r}"
+        while not re.search(rb"held [0-9]+\n", self.read(output)):
+            assert process.poll() is None and time.monotonic() < deadline, \
+                f"file_holder.exe did not open {path}: {self.read(output)!r}"
             time.sleep(0.05)
+        self.windows_pid = int(self.read(output).split(b"held", 1)[1].split()[0])
+        return process
+
+    def cmd_in(self, folder: Path) -> subprocess.Popen:
+        """"wine cmd" in the folder, waiting for its input once it has said so: Wine's start.exe,
+        cmd.exe and its conhost.exe all work there."""
+        loader = wine_loader.choose()
+        process = subprocess.Popen([loader.path, "cmd", "/k", "echo ready"], cwd=folder,
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL)
+        self.processes.append(process)
+        ready = threading.Timer(60, process.kill)
+        ready.start()
+        while b"ready" not in (process.stdout.readline() or b"ready"):
+            pass
+        ready.cancel()
+        assert process.poll() is None, "cmd did not start in the folder"
+        return process
+
+    @staticmethod
+    def wine_process(program: str, folder: Path) -> int:
+        """The pid of the Wine process that runs program working in folder."""
+        for entry in Path("/proc").iterdir():
+            try:
+                first = (entry / "cmdline").read_bytes().split(b"\0")[0].decode()
+                if first.lower().endswith("\\" + program) and \
+                        Path(os.readlink(entry / "cwd")) == folder.resolve():
+                    return int(entry.name)
+            except (OSError, ValueError):
+                continue
+        raise AssertionError(f"no {program} works in {folder}")
 
     def shown(self, backend: Backend) -> str:
         """How zmien names it: the Windows programs name a program of their prefix by its Windows
@@ -1120,24 +1155,24 @@ class Holder:
                                 cwd=host.elsewhere,
                                 env={"WINEPREFIX": str(prefix), "HOME": str(host.elsewhere)})
 
-    def read(self) -> bytes:
-        self.output.seek(0)
-        return self.output.read()
+    @staticmethod
+    def read(output) -> bytes:
+        output.seek(0)
+        return output.read()
 
     def close(self) -> None:
-        if self.output is not None:
-            self.process.stdin.close()
+        for process in self.processes:
+            if process.stdin is not None:
+                process.stdin.close()
             try:
-                self.process.wait(timeout=30)
+                process.wait(timeout=30)
             except subprocess.TimeoutExpired:
-                self.process.kill()
-            self.output.close()
-        else:
-            self.process.kill()
-        self.process.wait()
-        for stand_in in self.stand_ins:
-            stand_in.kill()
-            stand_in.wait()
+                process.kill()
+        for output in self.outputs:
+            output.close()
+        for process in [self.process, *self.stand_ins]:
+            process.kill()
+            process.wait()
 
 
 # Wine's own programs, which hold what they were started in: never named beside a program that
@@ -1145,16 +1180,18 @@ class Holder:
 WINE_OWN_PROGRAMS = ("services.exe", "explorer.exe", "start.exe", "conhost.exe", "winedevice.exe",
                      "plugplay.exe", "svchost.exe", "rpcss.exe")
 
-HELD_SETS = [  # kind, the set it holds, the file in it (None: the folder itself), the backends
-    ("file", ACTIVE, MARKER, ("linux", "wine")),
-    ("cwd", "textures_lato", None, ("linux", "wine")),
-    ("wine", "textures_lato", MARKER, ("linux", "wine")),
-    ("saving_server", "textures_lato", MARKER, ("linux", "wine")),
+HELD_SETS = [  # kind, the set it holds, the file in it (None: the folder itself)
+    ("file", ACTIVE, MARKER),
+    ("cwd", "textures_lato", None),
+    ("wine", "textures_lato", MARKER),
+    ("saving_server", "textures_lato", MARKER),
     # An empty file is a file: not told from a device or a FIFO by its size.
-    ("wine_empty", "textures_lato", "pusta.dds", ("linux", "wine")),
+    ("wine_empty", "textures_lato", "pusta.dds"),
     # start.exe works in the set as well as the cmd.exe it started, and is left unnamed.
-    ("wine_cmd", "textures_lato", None, ("wine",)),
+    ("wine_cmd", "textures_lato", None),
 ]
+# Held through a Wine server alone: the Linux programs name the prefix's programs that may hold it.
+SERVED_ALONE = ("wine", "saving_server", "wine_empty")
 
 
 def run_held_set(backend: Backend, program: Path, sample: Path, kind: str, folder: str,
@@ -1178,17 +1215,20 @@ def run_held_set(backend: Backend, program: Path, sample: Path, kind: str, folde
         host.close()
 
 
-def expect_held(backend: Backend, host: Host, folder: str, holder: Holder) -> None:
+def expect_held(backend: Backend, host: Host, folder: str, holder: Holder,
+                others: tuple[Holder, ...] = ()) -> None:
     """zmien lato refused with the one holder named, and zmien stan naming it, none of Wine's own
-    programs besides."""
+    programs besides, nor the holders of other folders."""
     code, out, err = run_program(backend, host, ["lato"], host.elsewhere)
     stderr = decoded(backend, "stderr", err)
     report = f"exit code {code}\nstdout:\n{decoded(backend, 'stdout', out)}\nstderr:\n{stderr}"
     assert code == 1, report
+    served = [". Pliki trzyma serwer Wine prefiksu "] \
+        if backend.name == "linux" and holder.kind in SERVED_ALONE and not others else []
     expect_in_order("stderr", stderr, [
         "Zestaw tekstur jest w użyciu: program ",
-        holder.shown(backend), f" w folderze {folder} albo w nim pracuje. "
-        "Nic nie zostało zmienione. Zamknij go i uruchom zmien ponownie.\n"])
+        holder.shown(backend), f" w folderze {folder} albo w nim pracuje", *served,
+        ". Nic nie zostało zmienione. Zamknij go i uruchom zmien ponownie.\n"])
     code, out, _ = run_program(backend, host, ["stan"], host.elsewhere)
     stdout = decoded(backend, "stdout", out)
     expect_in_order("stdout", stdout, [
@@ -1197,20 +1237,24 @@ def expect_held(backend: Backend, host: Host, folder: str, holder: Holder) -> No
     assert code == 1, f"zmien stan exit code {code}"
     named = [name for name in WINE_OWN_PROGRAMS if name in stderr + stdout]
     assert not named, f"Wine's own {named} named:\n{report}\n{stdout}"
+    for other in others:
+        assert other.shown(backend) not in stderr + stdout, \
+            f"another folder's holder {other.shown(backend)} named:\n{report}\n{stdout}"
 
 
 def run_two_hosts(backend: Backend, program: Path, sample: Path, file_holder: Path | None) -> None:
-    """Two host folders in one prefix, each with a Wine program of its own holding its set: each
-    folder names only its own holder."""
+    """Two host folders in one prefix, each with a Wine program of its own that holds its set and
+    has read from it, as a host does: each folder names only its own holder."""
     hosts: list[Host] = []
     holders: list[Holder] = []
     try:
         for name in ("host", "host2"):
             hosts.append(Host(sample, program, backend, name, True))
             holders.append(Holder("wine", hosts[-1], hosts[-1].root / "textures_lato" / MARKER,
-                                  file_holder))
+                                  file_holder, read=True))
         for host, holder in zip(hosts, holders):
-            expect_held(backend, host, "textures_lato", holder)
+            others = tuple(other for other in holders if other is not holder)
+            expect_held(backend, host, "textures_lato", holder, others)
     finally:
         for holder in holders:
             holder.close()
@@ -1226,11 +1270,9 @@ def held_set_checks(backend: Backend, program: Path, sample: Path, file_holder: 
             wine_environment(BACKENDS["wine"], wine_prefix, file_holder)
     checks = [(f"held_set_{kind}", lambda kind=kind, folder=folder, file=file: run_held_set(
         backend, program, sample, kind, folder, file, file_holder))
-        for kind, folder, file, backends in HELD_SETS if backend.name in backends]
-    if backend.name == "wine":
-        # The Linux programs name the programs of a prefix whose server alone holds the file.
-        checks.append(("held_set_two_hosts_one_prefix",
-                       lambda: run_two_hosts(backend, program, sample, file_holder)))
+        for kind, folder, file in HELD_SETS]
+    checks.append(("held_set_two_hosts_one_prefix",
+                   lambda: run_two_hosts(backend, program, sample, file_holder)))
     return checks
 
 

@@ -1,14 +1,17 @@
-// file_holder FILE: opens FILE for reading, as a host opens its textures, says "held PID" (its
-// Windows process id, which the Windows programs name it by) on its standard output and keeps the
-// file open until its standard input ends (or it is killed). The tests run it under Wine beside
-// zmien, where the open file is the Wine server's.
+// file_holder FILE [read]: opens FILE for reading, as a host opens its textures, says "held PID"
+// (its Windows process id, which the Windows programs name it by) on its standard output and keeps
+// the file open until its standard input ends (or it is killed). The tests run it under Wine beside
+// zmien, where the open file is the Wine server's; with "read" it reads a byte of it first, as a
+// host reads its textures, and then Wine keeps the file's descriptor in the program's own process
+// as well.
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 2) {
-        std::fputs("usage: file_holder FILE\n", stderr);
+    if (argc != 2 && (argc != 3 || std::wcscmp(argv[2], L"read") != 0)) {
+        std::fputs("usage: file_holder FILE [read]\n", stderr);
         return 2;
     }
     const HANDLE file =
@@ -16,6 +19,12 @@ int wmain(int argc, wchar_t** argv) {
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         std::fprintf(stderr, "cannot open: %lu\n", GetLastError());
+        return 1;
+    }
+    char first = 0;
+    DWORD read = 0;
+    if (argc == 3 && !ReadFile(file, &first, 1, &read, nullptr)) {
+        std::fprintf(stderr, "cannot read: %lu\n", GetLastError());
         return 1;
     }
     std::printf("held %lu\n", GetCurrentProcessId());
