@@ -1085,7 +1085,7 @@ class Holder:
                                    stderr=subprocess.STDOUT, cwd=cwd)
         self.processes.append(process)
         deadline = time.monotonic() + 60
-        while not re.search(rb"held [0-9]+\n", self.read(output)):
+        while not re.search(rb"held [0-9]+\r?\n", self.read(output)):
             assert process.poll() is None and time.monotonic() < deadline, \
                 f"file_holder.exe did not open {path}: {self.read(output)!r}"
             time.sleep(0.05)
