@@ -33,11 +33,11 @@ TEST(Launcher, TheHostsCommandIsKeptWholeWhateverTheSwitchCameTo) {
     testing_host::addSampleSets(host);
     const std::string folder = host.root().string();
     const std::vector<Words> ownWords = {
-        {"lato", "--katalog", folder},                      // switched
-        {"lato", "--katalog", folder},                      // nothing to do: summer is active
+        {"lato", "--katalog", folder},                          // switched
+        {"lato", "--katalog", folder},                          // nothing to do: summer is active
         {"--katalog", folder, "auto", "--data", "2024-12-24"},  // switched back by the date
-        {"zima", "--katalog", folder + "/nie-ma"},          // refused: no such folder
-        {"zimaa", "--katalog", folder},                     // wrong usage
+        {"zima", "--katalog", folder + "/nie-ma"},              // refused: no such folder
+        {"zimaa", "--katalog", folder},                         // wrong usage
     };
     for (const Words& own : ownWords) {
         const zmien::Outcome outcome = zmien::runCommand(
@@ -65,8 +65,8 @@ int exitStatusOfHostStartedIn(const Words& command) {
 TEST(Launcher, TheHostGetsEveryArgumentAndItsExitCodeComesBack) {
     testing_host::HostFolder folder;
     const std::string record = (folder.root() / "argumenty.txt").string();
-    const Words command = {"/bin/sh", "-c", "printf '%s|' \"$@\" > \"$0\"; exit 7", record,
-                           "a b", "", "ostatni"};
+    const Words command = {
+        "/bin/sh", "-c", "printf '%s|' \"$@\" > \"$0\"; exit 7", record, "a b", "", "ostatni"};
     EXPECT_EQ(exitStatusOfHostStartedIn(command), 7);
     std::ifstream in(record);
     std::stringstream words;
