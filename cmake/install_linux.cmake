@@ -1,7 +1,8 @@
 # What `cmake --install` puts under the prefix on Linux: both programs, the desktop entry, the
-# icon at the icon theme's sizes, the Polish man pages, the AppStream metainfo and the README,
-# the players' guide, licence, copyright and changelog. Everything generated here is the same bytes for the same
-# commit: the dates are the last commit's (or SOURCE_DATE_EPOCH's), gzip stores no name or time.
+# icon at the icon theme's sizes, the Polish man pages, the AppStream metainfo, the players'
+# short README and guide, licence, copyright and changelog (the tar.gz: the first three at its
+# top too, beside zainstaluj). Everything generated here is the same bytes for the same commit:
+# the dates are the last commit's (or SOURCE_DATE_EPOCH's), gzip stores no name or time.
 # Included by cmake/app_linux.cmake.
 set(CMAKE_INSTALL_DOCDIR share/doc/zmieniacz CACHE PATH "Documentation (share/doc/zmieniacz)")
 include(GNUInstallDirs)
@@ -97,14 +98,19 @@ install(FILES ${zmieniacz_data}/${zmieniacz_app_id}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${zmieniacz_data}/zmieniacz.1.gz ${zmieniacz_data}/zmien.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-# CZYTAJ-LINUX.md: the players' guide in Polish, as CZYTAJ.txt is for Windows players.
-install(FILES README.md LICENSE ${zmieniacz_linux}/CZYTAJ-LINUX.md ${zmieniacz_data}/copyright
+# CZYTAJ-LINUX.md: the players' guide in Polish, as CZYTAJ.txt is for Windows players; README
+# says in a few lines what the program is and where the guide lies (the developers' README.md
+# stays with the source).
+set(zmieniacz_player_documents ${zmieniacz_linux}/README LICENSE ${zmieniacz_linux}/CZYTAJ-LINUX.md)
+install(FILES ${zmieniacz_player_documents} ${zmieniacz_data}/copyright
               ${zmieniacz_data}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# The tar.gz's own: the install for one player, at the top of the unpacked tree.
+# The tar.gz's own: the install for one player, and beside it what a player opens first in the
+# unpacked tree.
 if(ZMIENIACZ_PORTABLE)
   install(PROGRAMS ${zmieniacz_linux}/zainstaluj DESTINATION .)
+  install(FILES ${zmieniacz_player_documents} DESTINATION .)
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/package_linux.cmake)

@@ -25,8 +25,12 @@ import portable  # noqa: E402
 import release_sums  # noqa: E402
 
 PROGRAMS = tuple(f"bin/{name}" for name in portable.PROGRAMS)
-# What only the tar.gz holds: the install for one player.
-TAR_ONLY = ("zainstaluj",)
+# What only the tar.gz holds: the install for one player, and at its top the players' documents,
+# the same bytes as in share/doc/zmieniacz.
+TAR_ONLY_PROGRAMS = ("zainstaluj",)
+TOP_DOCUMENTS = ("README", "CZYTAJ-LINUX.md", "LICENSE")
+TAR_ONLY = (*TAR_ONLY_PROGRAMS, *TOP_DOCUMENTS)
+DOC = "share/doc/zmieniacz"
 # What the .deb's programs name, as Debian's policy has them: the system's FLTK and libstdc++.
 DEB_SHARED = {"bin/zmieniacz": ("libfltk.so.1.3", "libstdc++.so.6"),
               "bin/zmien": ("libstdc++.so.6",)}
@@ -141,9 +145,14 @@ def verify(epoch: int, out: Path) -> list[str]:
     if only_deb or only_tar or differ:
         problems.append(f"the .deb's /usr and the .tar.gz differ: only in the .deb {only_deb}, "
                         f"only in the .tar.gz {only_tar}, different {differ}")
-    for name in (*PROGRAMS, *TAR_ONLY):
+    for name in (*PROGRAMS, *TAR_ONLY_PROGRAMS):
         if in_tar.get(name, ("",))[0] != "file" or in_tar[name][1] != "0o755":
             problems.append(f"{tar.name} holds no executable {name}")
+    for name in TOP_DOCUMENTS:
+        if in_tar.get(name, ("",))[0] != "file" or in_tar[name] != in_tar.get(f"{DOC}/{name}"):
+            problems.append(f"{tar.name}: its top holds no {name} the same as {DOC}/{name}")
+    if f"{DOC}/README.md" in in_deb:
+        problems.append(f"{deb.name} holds the developers' README.md")
     for name in PROGRAMS:
         if in_deb.get(name, ("",))[0] != "file" or in_deb[name][1] != "0o755":
             problems.append(f"{deb.name} holds no executable {name}")

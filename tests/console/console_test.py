@@ -980,13 +980,19 @@ def run_in_unix_terminal(backend: Backend, program: Path, sample: Path) -> None:
 
 def run_cold_starts(program: Path) -> None:
     """A few rounds of the cold-start reproducer (scripts/wine-cold-starts): four zmien.exe auto
-    at once right after the Wine server of a prefix of their own started; none may hang."""
+    at once right after the Wine server of a prefix of their own started; none may hang. The
+    prefix's registry is its own: what Wine writes there never reaches the source prefix."""
     prefix = Path(os.environ["WINEPREFIX"])
+    cold = Path(f"{prefix}-cold")
     script = Path(__file__).resolve().parents[2] / "scripts" / "wine-cold-starts"
     result = subprocess.run([sys.executable, str(script), "--rounds", "3", "--program",
-                             str(program), "--prefix", f"{prefix}-cold", "--source-prefix",
+                             str(program), "--prefix", str(cold), "--source-prefix",
                              str(prefix)], capture_output=True, text=True, timeout=600)
     assert result.returncode == 0, f"exit code {result.returncode}:\n{result.stdout}{result.stderr}"
+    for registry in prefix.glob("*.reg"):
+        copy = cold / registry.name
+        assert copy.stat().st_nlink == 1 and not copy.samefile(registry), \
+            f"{copy} is a link to {registry}: Wine's writes in one prefix reach the other"
     print("     " + result.stdout.strip().splitlines()[-1])
 
 

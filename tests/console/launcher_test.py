@@ -20,6 +20,7 @@ import pty
 import re
 import shlex
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -29,9 +30,11 @@ from typing import Callable
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
 from console_test import (BACKENDS, Host, expect_in_order, run_checks,  # noqa: E402
                           wine_environment)
 from host_sets import ACTIVE, SKIP, Skipped, marker_value  # noqa: E402
+from xwindows import windows_of  # noqa: E402
 
 SEASON_STARTS = [((3, 21), "wiosna"), ((6, 22), "lato"), ((9, 23), "jesien"), ((12, 22), "zima")]
 WORDS = {"wiosna": "wiosna", "lato": "lato", "jesien": "jesień", "zima": "zima"}
@@ -162,6 +165,29 @@ class Run:
     def stderr(self) -> str:
         return self.err.read_text(encoding="utf-8", errors="replace").replace("\r\n", "\n")
 
+    def end(self) -> None:
+        """Ends it and what it started (the notice's window) if still running: a failed check
+        leaves nothing on the display for the next one."""
+        for pid in [*descendants(self.process.pid), self.process.pid]:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        self.process.wait()
+
+
+def descendants(pid: int) -> list[int]:
+    """The processes started by pid and by them, children first found first."""
+    found = []
+    for task in Path(f"/proc/{pid}/task").glob("*"):
+        try:
+            children = (task / "children").read_text().split()
+        except OSError:
+            continue  # ended meanwhile
+        for child in map(int, children):
+            found += [child, *descendants(child)]
+    return found
+
 
 def start(command: list[str], cwd: Path, temp: Path, env: dict[str, str] | None = None,
           terminal: bool = False) -> Run:
@@ -193,6 +219,14 @@ def windows_named(name: str) -> list[int]:
     found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{name}$"],
                            capture_output=True, text=True, timeout=15).stdout
     return [int(window) for window in found.split()]
+
+
+def window_of(run: Run, name: str) -> list[int]:
+    """The visible windows named name of the programs run started (their _NET_WM_PID), not
+    another program's window of the same name on the display."""
+    named = windows_named(name)
+    return [window for pid in [run.process.pid, *descendants(run.process.pid)]
+            for window in windows_of(pid) if window in named]
 
 
 def wait_until(done: Callable[[], object], what: str, timeout: float = 60) -> object:
@@ -362,12 +396,14 @@ class Native:
         if not os.environ.get("DISPLAY") or not self.args.window_program:
             raise Skipped("needs DISPLAY and the window program")
         host = self.host()
+        runs = []
         try:
             refusing_host(host, "wiosna")
             program = self.stand_in(host, "host", 8)
             run = start([str(host.program), "wiosna", "--", str(program), "a b"], host.root,
                         host.temp, self.path_env(host, True))
-            window = wait_until(lambda: windows_named("Zmieniacz"), "refusal window")[0]
+            runs.append(run)
+            window = wait_until(lambda: window_of(run, "Zmieniacz"), "refusal window")[0]
             time.sleep(1)
             assert self.record(host, "host") is None, "the host started before the window's OK"
             assert run.process.poll() is None
@@ -380,10 +416,15 @@ class Native:
             (host.temp / "host.rec").unlink()
             run = start([str(host.program), "wiosna", "--", str(program)], host.root, host.temp,
                         self.path_env(host, True), terminal=True)
-            assert run.wait() == 8
-            assert not windows_named("Zmieniacz"), "a window though standard error is a terminal"
+            runs.append(run)
+            try:
+                assert run.wait(30) == 8
+            except subprocess.TimeoutExpired:
+                raise AssertionError("a window though standard error is a terminal") from None
             assert self.record(host, "host") == [str(host.root)]
         finally:
+            for run in runs:
+                run.end()
             host.close()
 
     def checks(self) -> list[tuple[str, Callable[[Documents], None]]]:

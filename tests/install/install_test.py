@@ -120,11 +120,13 @@ def case_files(installed: Installed, args) -> None:
     assert release is not None and not release.get("version", "@").startswith("@"), \
         "the metainfo names no release"
 
-    for name, source in (("README.md", SOURCE / "README.md"), ("LICENSE", SOURCE / "LICENSE"),
+    # The players' documents; the developers' README.md stays with the source.
+    for name, source in (("README", SOURCE / "app/linux/README"), ("LICENSE", SOURCE / "LICENSE"),
                          ("CZYTAJ-LINUX.md", SOURCE / "app/linux/CZYTAJ-LINUX.md")):
         path = installed / f"{DOC}/{name}"
         assert path.is_file() and path.read_bytes() == source.read_bytes(), \
             f"{path} is not {source}"
+    assert not (installed / f"{DOC}/README.md").exists(), "the developers' README.md is installed"
     copyright_file = (installed / f"{DOC}/copyright").read_text(encoding="utf-8")
     assert copyright_file.startswith("Format: https://www.debian.org/doc/packaging-manuals/"
                                      "copyright-format/1.0/"), "copyright is not machine-readable"

@@ -97,20 +97,17 @@ class Unpacked:
 def case_libraries(unpacked: Unpacked, args) -> None:
     """The programs need what app/linux/portable_libraries.txt pins, glibc no newer than its
     floor, and the loader finds every library they need in the folder of the pinned ones; the
-    README and the guide in the tar.gz state that floor."""
+    guide in the tar.gz states that floor."""
     programs = {name: unpacked.program(name) for name in portable.PROGRAMS}
     problems = portable.problems(programs, "the tar.gz")
     assert not problems, "\n".join(problems)
     for name, program in programs.items():
         outside = portable.loaded_from_outside(unpacked.libraries, program)
         assert not outside, f"{name} loads {outside} from outside the pinned libraries"
-    # The players read the floor in the README's part for them and the guide the tar.gz holds.
+    # The players read the floor in the guide at the top of the tree.
     _, floor = portable.pinned()
-    for document in ("README.md", "CZYTAJ-LINUX.md"):
-        text = (unpacked.tree / "share" / "doc" / "zmieniacz" / document).read_text()
-        text = text.split("\n## For developers\n")[0]
-        stated = set(re.findall(r"glibc (\d+\.\d+)", text))
-        assert stated == {floor}, f"{document} states glibc {sorted(stated)}, the floor is {floor}"
+    stated = set(re.findall(r"glibc (\d+\.\d+)", (unpacked.tree / "CZYTAJ-LINUX.md").read_text()))
+    assert stated == {floor}, f"CZYTAJ-LINUX.md states glibc {sorted(stated)}, the floor is {floor}"
 
 
 def case_zmien(unpacked: Unpacked, args) -> None:
@@ -409,7 +406,7 @@ def case_launch(unpacked: Unpacked, args) -> None:
 def steam_deck_line(tree: Path) -> str:
     """The guide's Steam launch option for the Steam Deck, the tree's path in place of the
     unpacked tar.gz's in /home/deck."""
-    guide = (tree / "share" / "doc" / "zmieniacz" / "CZYTAJ-LINUX.md").read_text()
+    guide = (tree / "CZYTAJ-LINUX.md").read_text()
     lines = [line.strip() for line in guide.splitlines()
              if "%command%" in line and "/home/deck/" in line]
     assert len(lines) == 1, f"the guide gives {lines} as the Steam Deck's launch option"
@@ -482,6 +479,44 @@ def case_steam(unpacked: Unpacked, args) -> None:
         host.close()
 
 
+def case_printed_lines(unpacked: Unpacked, args) -> None:
+    """The Steam launch option and the Lutris prefix that zainstaluj prints, in a folder whose
+    name holds a single quote among the rest, run as the launchers run them with PATH=/usr/bin:/bin
+    (where no zmien is): Steam's through `sh -c` in the install folder, %command% a Proton line;
+    Lutris's words before wine and the host. Each switches to today's season and starts the
+    host, whose exit code comes back."""
+    installed = Desktop(unpacked).zainstaluj(unpacked.tree).stdout
+    steam = [line.strip() for line in installed.splitlines() if line.endswith(" auto -- %command%")]
+    lutris = [line.strip() for line in installed.splitlines() if line.endswith(" auto --")]
+    assert len(steam) == 1 and len(lutris) == 1, f"zainstaluj printed:\n{installed}"
+    season = launcher.season_of(datetime.date.today())
+    plain = {"PATH": "/usr/bin:/bin", "HOME": os.environ.get("HOME", "/root"), "LC_ALL": "C.UTF-8"}
+    for launch in ("steam", "lutris"):
+        host = harness.Host(args.sample_host, unpacked.program("zmien"), harness.BACKENDS["linux"],
+                            beside=False)
+        try:
+            record = host.temp / "host.rec"
+            stand_in = host.temp / ("proton" if launch == "steam" else "wine")
+            stand_in.write_text(f'#!/bin/sh\n{{ pwd; printf "%s\\n" "$@"; }} > "{record}"\nexit 3\n')
+            stand_in.chmod(0o755)
+            sim = host.root / "sim.exe"
+            sim.write_bytes(b"MZ")
+            if launch == "steam":
+                command = " ".join(shlex.quote(word) for word in
+                                   [str(stand_in), "waitforexitandrun", str(sim)])
+                words = ["sh", "-c", steam[0].replace("%command%", command)]
+                expected = [str(host.root), "waitforexitandrun", str(sim)]
+            else:
+                words = [*shlex.split(lutris[0]), str(stand_in), str(sim)]
+                expected = [str(host.root), str(sim)]
+            ran = run(words, cwd=host.root, env=plain, stdin=subprocess.DEVNULL)
+            assert ran.returncode == 3, f"{launch}: {words}: exit {ran.returncode}\n{ran.stderr}"
+            assert record.read_text().split("\n")[:-1] == expected, f"{launch}: {record.read_text()}"
+            assert marker_value(host.root / ACTIVE) == season, f"{launch}: {season} is not active"
+        finally:
+            host.close()
+
+
 CASES = {
     "libraries": case_libraries,
     "zmien": case_zmien,
@@ -489,6 +524,7 @@ CASES = {
     "desktop": case_desktop,
     "launch": case_launch,
     "steam": case_steam,
+    "printed_lines": case_printed_lines,
 }
 
 
@@ -510,7 +546,7 @@ def main() -> int:
         if args.case == "tree":
             case_tree(args)
         else:
-            folder = {"launch": LAUNCHED}.get(args.case, AWKWARD)
+            folder = {"launch": LAUNCHED, "printed_lines": f"{AWKWARD} it's"}.get(args.case, AWKWARD)
             unpacked = Unpacked(args.packages, folder)
             try:
                 CASES[args.case](unpacked, args)
