@@ -167,14 +167,24 @@ class FltkApplication;
 class FltkForm;
 
 // The form's window, which tells the form when it gets the keyboard focus back or is shown.
+// The first time is once it has been drawn, so on the screen: FL_SHOW comes before the window is
+// mapped.
 class FormWindow final : public Fl_Window {
   public:
     FormWindow(FltkForm& form, int left, int top, int width, int height)
         : Fl_Window(left, top, width, height), form_(form) {}
+    ~FormWindow() override { Fl::remove_timeout(firstDrawn, this); }
+    FormWindow(const FormWindow&) = delete;
+    FormWindow& operator=(const FormWindow&) = delete;
     int handle(int event) override;
+    void draw() override;
 
   private:
+    // After the drawing, from the event loop, so that the event may show a box.
+    static void firstDrawn(void* window);
+
     FltkForm& form_;
+    bool drawn_ = false;
 };
 
 class FltkForm final : public Form {
@@ -228,8 +238,7 @@ class FltkForm final : public Form {
 
 class FltkApplication final : public Application {
   public:
-    explicit FltkApplication(DesktopWords words)
-        : Application(std::move(words)), title_(programTitle()) {
+    explicit FltkApplication(DesktopWords words) : Application(std::move(words)) {
         fl_message_font(kFont, FL_NORMAL_SIZE);
         fl_close = "OK";
         useApplicationIcon();
@@ -321,17 +330,9 @@ class FltkApplication final : public Application {
   private:
     static void callUp(void* call) { (*static_cast<const std::function<void()>*>(call))(); }
 
-    // Computed once: the failure report needs the title, and it must not fail itself.
-    static std::string programTitle() {
-        try {
-            return defaultApplicationTitle(
-                switching::fileNameOf(systemFileSystem().executablePath()));
-        } catch (const std::exception&) {
-            return defaultApplicationTitle(program_invocation_short_name);
-        }
-    }
-
-    std::string title_;
+    // The program's name as the desktop shows it, whatever the executable is called: the title
+    // of its boxes, as on Windows ("Zmieniacz.exe" gives "Zmieniacz").
+    std::string title_ = kDesktopName;
     Fl_Window* mainWindow_ = nullptr;
 };
 
@@ -476,10 +477,22 @@ int FormWindow::handle(int event) {
     const int handled = Fl_Window::handle(event);
     // FL_FOCUS comes when the window gets the keyboard focus back from another window or from
     // a message box (a focus move between its own controls goes to the controls).
-    if (event == FL_FOCUS || event == FL_SHOW) {
+    if ((event == FL_FOCUS || event == FL_SHOW) && drawn_) {
         form_.activated();
     }
     return handled;
+}
+
+void FormWindow::draw() {
+    Fl_Window::draw();
+    if (!drawn_) {
+        drawn_ = true;
+        Fl::add_timeout(0.0, firstDrawn, this);
+    }
+}
+
+void FormWindow::firstDrawn(void* window) {
+    static_cast<FormWindow*>(window)->form_.activated();
 }
 
 void FltkForm::controlChanged(Fl_Widget& widget) {

@@ -32,6 +32,8 @@ constexpr int kDesignDpi = 96;
 constexpr int kFirstControlId = 100;
 // Posted to the form by its background thread as it ends.
 constexpr UINT kBackgroundEnded = WM_APP + 1;
+// Posted to the form by itself once it is shown and painted.
+constexpr UINT kShown = WM_APP + 2;
 // Between a radio button's round box and its text, at 96 dpi: the button control leaves about
 // this much (Windows a little less, Wine 4 pixels after its 13-pixel box).
 constexpr int kRadioTextGap = 6;
@@ -382,6 +384,9 @@ class Win32Form final : public Form {
     std::vector<bool> wasChecked_;
     std::vector<HWND> tabOrder_;
     HWND lastFocus_ = nullptr;
+    // Activations are reported once the form is on the screen (kShown): the first comes while
+    // ShowWindow maps it.
+    bool shown_ = false;
     // The work on a thread of its own (GCC's win32 thread model has no std::thread) and what
     // runs once it ends; the thread posts to workWindow_, read only by it.
     HANDLE background_ = nullptr;
@@ -628,6 +633,7 @@ void Win32Form::createControls() {
 void Win32Form::show() {
     ShowWindow(window_.get(), SW_SHOWDEFAULT);
     UpdateWindow(window_.get());
+    PostMessageW(window_.get(), kShown, 0, 0);
 }
 
 void Win32Form::rememberRadioStates() {
@@ -723,8 +729,14 @@ LRESULT Win32Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) noe
                     }
                 } else if (HIWORD(wParam) == 0) {
                     focusFirstControl();
-                    application_.dispatchActivated(events_);
+                    if (shown_) {
+                        application_.dispatchActivated(events_);
+                    }
                 }
+                return 0;
+            case kShown:
+                shown_ = true;
+                application_.dispatchActivated(events_);
                 return 0;
             case kBackgroundEnded:
                 backgroundEnded();

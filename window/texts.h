@@ -45,6 +45,9 @@ std::string swapMessage(const switching::SwapResult& result);
 // The whole question, "Tak" saying what it does, and, below it, what to mend after a "Nie".
 std::string questionText(const switching::Confirmation& confirmation);
 
+// Label5 while the window's first look at the folder runs.
+inline constexpr std::string_view kLookingLine = "Sprawdzam katalog…";
+
 // Whether the folder holds no texture set at all: the program was put somewhere else than the
 // host's folder.
 bool holdsNoSets(const switching::FolderState& state);

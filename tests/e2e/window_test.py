@@ -49,7 +49,8 @@ class Backend:
 
 
 BACKENDS = {
-    "linux": Backend("linux", "zmieniacz", "zmieniacz", (), (), 15),
+    # One title on both: the program's name as the desktop shows it.
+    "linux": Backend("linux", "zmieniacz", "Zmieniacz", (), (), 15),
     "wine": Backend("wine", "Zmieniacz.exe", "Zmieniacz", (), ("wineserver",), 90),
 }
 
