@@ -179,6 +179,19 @@ class Program:
                            started, self.backend.start_timeout)
         return self.main
 
+    def first_look_ended(self) -> None:
+        """Waits for the window's first look at the folder, which it begins once on the screen:
+        until it ends, Label5 says that it looks, and the options are as created."""
+        looking = self.sample.looking_row()
+        shot = self.artifacts / f"row-first-look-{self.backend.name}.png"
+
+        def ended():
+            painted_row(self.main, self.layout, shot)
+            return (int(x.tool("identify", "-format", "%k", str(shot))) > 1
+                    and not same_pixels(shot, looking))
+        x.poll(f"the first look to end (Label5 still as {looking})", ended,
+               self.backend.start_timeout, interval=0.1)
+
     def click(self, control: str) -> None:
         x.click(self.main, *self.layout.centre(control))
 
@@ -311,6 +324,15 @@ class Sample:
         finally:
             x.focus(None)
             self._stop(process)
+
+    def looking_row(self) -> Path:
+        """Label5 as the form is created, while its first look runs; drawn once per build of
+        the sample and kept among the artifacts for the other cases."""
+        built = int(self.path.stat().st_mtime)
+        kept = self.artifacts / f"expected-looking-{self.backend.name}-{built}.png"
+        if not kept.exists():
+            self.row(self.layout.controls["Label5"]["text"], "looking").replace(kept)
+        return kept
 
     def row(self, text: str, name: str) -> Path:
         """The form's Label5 with text, as the program would draw it."""
@@ -1311,6 +1333,7 @@ def main() -> int:
             program = Program(backend, host, layout, args.artifacts, args.case, arguments)
             program.sample = Sample(backend, args.sample, layout, args.artifacts)
             program.main_window()
+            program.first_look_ended()
             CASES[args.case](program, host, args.artifacts)
         except Exception:
             if program is not None:
