@@ -78,6 +78,8 @@ class Form {
     virtual void setEnabled(std::size_t control, bool enabled) = 0;
     // The control's text, UTF-8.
     virtual void setText(std::size_t control, std::string_view text) = 0;
+    // What the control shows, UTF-8: of a status label's text, the form it chose.
+    virtual std::string shownText(std::size_t control) const = 0;
     // Closing the main form ends the message loop.
     virtual void close() = 0;
     virtual switching::NativeWindow handle() const = 0;

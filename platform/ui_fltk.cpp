@@ -198,6 +198,7 @@ class FltkForm final : public Form {
     bool isEnabled(std::size_t control) const override { return controls_.at(control)->active(); }
     void setEnabled(std::size_t control, bool enabled) override;
     void setText(std::size_t control, std::string_view text) override;
+    std::string shownText(std::size_t control) const override;
     void close() override { window_.hide(); }
     switching::NativeWindow handle() const override {
         return static_cast<Fl_Window*>(const_cast<FormWindow*>(&window_));
@@ -467,6 +468,19 @@ void FltkForm::setText(std::size_t control, std::string_view text) {
         widget->copy_label(literalLabel(text).c_str());
         widget->redraw();
     }
+}
+
+std::string FltkForm::shownText(std::size_t control) const {
+    // The label as literalLabel made it.
+    std::string text;
+    const char* label = controls_.at(control)->label();
+    for (const char* at = label != nullptr ? label : ""; *at != '\0'; ++at) {
+        text += *at;
+        if (at[0] == '@' && at[1] == '@') {
+            ++at;
+        }
+    }
+    return text;
 }
 
 void FltkForm::activated() {

@@ -338,6 +338,7 @@ class Win32Form final : public Form {
         EnableWindow(controls_.at(control), enabled ? TRUE : FALSE);
     }
     void setText(std::size_t control, std::string_view text) override;
+    std::string shownText(std::size_t control) const override;
     void close() override {
         if (window_.get() != nullptr) {
             DestroyWindow(window_.get());
@@ -553,6 +554,14 @@ void Win32Form::setText(std::size_t control, std::string_view text) {
         });
     }
     SetWindowTextW(window, widen(text).c_str());
+}
+
+std::string Win32Form::shownText(std::size_t control) const {
+    const HWND window = controls_.at(control);
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return narrowUtf8(text);
 }
 
 int Win32Form::textWidth(const std::wstring& text) const {

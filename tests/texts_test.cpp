@@ -575,7 +575,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ProblemCase>& param) { return std::string(param.param.name); });
 
 // The window's status row for each state, in the program's own folder and in one it was given:
-// the state comes first, so that the row's ellipsis takes the end of a long folder name.
+// each form first with the folder's name after it, then without it, so that a long name gives way
+// to the whole state.
 TEST(StatusRow, SaysTheStateAndNamesTheFolderItWasGiven) {
     switching::FolderState healthy;
     healthy.hasActive = true;
@@ -597,17 +598,18 @@ TEST(StatusRow, SaysTheStateAndNamesTheFolderItWasGiven) {
         const char* own;
         const char* named;
     } cases[] = {
-        {"healthy", healthy, "Teraz: jesień", "Teraz: jesień – Symulator"},
+        {"healthy", healthy, "Teraz: jesień", "Teraz: jesień – Symulator\nTeraz: jesień"},
         {"problems", problems, "Uwaga: 2 problemy (kliknij)\n2 problemy (kliknij)",
-         "2 problemy (kliknij) – Symulator"},
+         "2 problemy (kliknij) – Symulator\n2 problemy (kliknij)"},
         {"active set of no season", unnamedSeason,
-         "Uwaga: 1 problem (kliknij)\n1 problem (kliknij)", "1 problem (kliknij) – Symulator"},
+         "Uwaga: 1 problem (kliknij)\n1 problem (kliknij)",
+         "1 problem (kliknij) – Symulator\n1 problem (kliknij)"},
         {"swap running", running, "Trwa zmiana zestawu tekstur\nTrwa zmiana zestawu",
-         "Trwa zmiana zestawu – Symulator"},
+         "Trwa zmiana zestawu – Symulator\nTrwa zmiana zestawu"},
         {"no set at all", empty,
          "Połóż Zmieniacz.exe obok textures (kliknij)\nPołóż obok textures (kliknij)\nBrak "
          "zestawów (kliknij)",
-         "Brak zestawów (kliknij) – Symulator"},
+         "Brak zestawów (kliknij) – Symulator\nBrak zestawów (kliknij)"},
     };
     for (const auto& item : cases) {
         EXPECT_EQ(window::statusLine(item.state, "Zmieniacz.exe"), item.own) << item.name;
@@ -616,7 +618,8 @@ TEST(StatusRow, SaysTheStateAndNamesTheFolderItWasGiven) {
     }
     EXPECT_EQ(window::unreadableFolderLine(),
               "Nie można odczytać katalogu (kliknij)\nBłąd odczytu (kliknij)");
-    EXPECT_EQ(window::unreadableFolderLine("Symulator"), "Błąd odczytu (kliknij) – Symulator");
+    EXPECT_EQ(window::unreadableFolderLine("Symulator"),
+              "Błąd odczytu (kliknij) – Symulator\nBłąd odczytu (kliknij)");
 }
 
 // A row too wide for the window shows the first of its forms that fits whole, so that a row a

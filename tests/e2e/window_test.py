@@ -365,6 +365,16 @@ class Sample:
         return client, [(text, kind == "radio", *map(int, numbers))
                         for text, kind, *numbers in rows[1:]]
 
+    def rows(self) -> tuple[int, str]:
+        """Every kind of status row set in this backend's form, with and without a folder's
+        name: the exit code (1: a row cut) and a line per row of what the label shows."""
+        with tempfile.TemporaryDirectory() as folder:
+            listing = Path(folder) / "rows.txt"
+            code = subprocess.run([*self.backend.launcher, str(self.path), "rows",
+                                   shown_path(self.backend, listing)], stdin=subprocess.DEVNULL,
+                                  capture_output=True, timeout=120).returncode
+            return code, listing.read_text(encoding="utf-8") if listing.exists() else ""
+
     def report(self, folder: Path, name: str, named: bool = False) -> Path:
         """The message box of folder's state, as a click on the row should show it: for the
         program's own folder, or for one named on the command line."""
@@ -793,6 +803,17 @@ def case_status_row(program: Program, host: Host, artifacts: Path) -> None:
     assert program.exit_code() == 0
 
 
+def case_row_forms(program: Program, host: Host, artifacts: Path) -> None:
+    """No status row is cut, in the program's own folder or with a folder's name, measured in
+    the form's real font: a row too wide shows its shorter whole form, "(kliknij)" kept."""
+    code, listing = program.sample.rows()
+    (artifacts / f"row-forms-{program.backend.name}.txt").write_text(listing, encoding="utf-8")
+    cut = [line for line in listing.splitlines() if not line.startswith("whole\t")]
+    assert code == 0 and listing and not cut, f"exit {code}; rows cut:\n" + "\n".join(cut)
+    x.request_close(program.main)
+    assert program.exit_code() == 0
+
+
 def case_held_set(program: Program, host: Host, artifacts: Path) -> None:
     """A program holding a file of the active set ("sleep", the file its standard input): once the
     window is active again its row says to close it, before any click; a press then brings the
@@ -1021,14 +1042,16 @@ def arrange_named_folder(host: Host) -> None:
 
 def case_named_folder(program: Program, host: Host, artifacts: Path) -> None:
     """Started with a folder argument, the window works there and Label5 ends with the folder's
-    name, cut short with an ellipsis as the row is; the list names the whole folder."""
+    name where the row has room for it, else shows the state alone; the list names the whole
+    folder."""
     sample = program.sample
-    expect_row(program, sample, f"Teraz: jesień – {NAMED_FOLDER}", "named-healthy")
+    expect_row(program, sample, f"Teraz: jesień – {NAMED_FOLDER}\nTeraz: jesień", "named-healthy")
     spring_marker = host.root / "textures_wiosna" / MARKER
     saved = spring_marker.read_bytes()
     arrange_problems(host)
     sample.activate_again(program)
-    expect_row(program, sample, f"2 problemy (kliknij) – {NAMED_FOLDER}", "named-problems")
+    expect_row(program, sample, f"2 problemy (kliknij) – {NAMED_FOLDER}\n2 problemy (kliknij)",
+               "named-problems")
     expect_state_list(program, artifacts, sample.report(host.root, "named-list", named=True),
                       "named-list")
     (host.root / "textures_old").rmdir()
@@ -1181,6 +1204,7 @@ ARGUMENTS = {
 CASES = {
     "named_folder": case_named_folder,
     "status_row": case_status_row,
+    "row_forms": case_row_forms,
     "swap_elsewhere": case_swap_elsewhere,
     "held_set": case_held_set,
     "state_list": case_state_list,
