@@ -60,20 +60,54 @@ std::string literalLabel(std::string_view text) {
     return label;
 }
 
+// In pieces: Xft gives a text's width in 16 bits, so a text wider than 32767 pixels (a long
+// path) would measure as narrow.
 double textWidth(const std::string& text) {
-    return fl_width(text.c_str(), static_cast<int>(text.size()));
+    constexpr std::size_t kPiece = 256;
+    double width = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = std::min(text.size(), at + kPiece);
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+            ++end;
+        }
+        width += fl_width(text.c_str() + at, static_cast<int>(end - at));
+        at = end;
+    }
+    return width;
 }
 
-// Every line broken at spaces so that none is wider than maxWidth; a longer word (a path, a
-// marker value) is cut, so that the box always fits the screen.
-std::string wrapped(std::string_view text, int maxWidth) {
+// What a message box takes besides its text: its margins and its row of buttons, and the window
+// manager's title bar.
+constexpr int kBoxFrameHeight = 120;
+
+// A message box's text as boxText makes it for the screen the box shows on: FLTK puts the box
+// under the pointer, within that screen's work area. What the box leaves out goes to standard
+// error whole.
+std::string boxShown(std::string_view text) {
+    fl_open_display();
+    int pointerX = 0, pointerY = 0;
+    Fl::get_mouse(pointerX, pointerY);
+    int left = 0, top = 0, width = 0, height = 0;
+    Fl::screen_work_area(left, top, width, height, pointerX, pointerY);
     fl_font(kFont, FL_NORMAL_SIZE);
-    return wrappedAtSpaces(
-        text, maxWidth,
-        [](std::string_view line) {
+    std::string shown = boxText(
+        text, kMessageTextWidth, height - kBoxFrameHeight, fl_height(), [](std::string_view line) {
             return static_cast<int>(std::ceil(textWidth(std::string(line))));
-        },
-        true);
+        });
+    const auto ellipses = [](std::string_view in) {
+        std::size_t count = 0;
+        for (std::size_t at = in.find("…"); at != std::string_view::npos;
+             at = in.find("…", at + 1)) {
+            ++count;
+        }
+        return count;
+    };
+    if (ellipses(shown) > ellipses(text)) {
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        std::fputc('\n', stderr);
+        std::fflush(stderr);
+    }
+    return shown;
 }
 
 struct LabelPlacement {
@@ -263,7 +297,7 @@ class FltkApplication final : public Application {
 
     void showMessage(std::string_view text, std::string_view caption, MessageIcon icon) override {
         fl_message_title(std::string(caption).c_str());
-        const std::string shown = literalLabel(wrapped(text, kMessageTextWidth));
+        const std::string shown = literalLabel(boxShown(text));
         if (icon == MessageIcon::Error) {
             fl_alert("%s", shown.c_str());
         } else {
@@ -282,7 +316,7 @@ class FltkApplication final : public Application {
 
     bool askYesNo(std::string_view text, std::string_view caption, bool yesIsDefault) override {
         fl_message_title(std::string(caption).c_str());
-        const std::string shown = literalLabel(wrapped(text, kMessageTextWidth));
+        const std::string shown = literalLabel(boxShown(text));
         // fl_choice: the first button answers Escape and the close button, the second is the
         // default (Enter). With no as the default, yes is put third so that Escape cannot give
         // it.

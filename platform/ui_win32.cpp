@@ -113,12 +113,49 @@ class FontHandle {
 // line. The task dialog is made wide enough for it beside its icon.
 constexpr int kMessageTextWidth = 230;
 constexpr int kTaskDialogMargins = 60;
+// What a message box or task dialog takes besides its text, at 96 dpi: its title bar, margins
+// and buttons.
+constexpr int kBoxFrameHeight = 150;
+
+// The height of the work area of the screen a box owned by owner shows on (the primary one
+// without an owner).
+int workAreaHeight(HWND owner) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    const HMONITOR screen = MonitorFromWindow(owner, MONITOR_DEFAULTTOPRIMARY);
+    if (screen != nullptr && GetMonitorInfoW(screen, &monitor) != FALSE) {
+        return monitor.rcWork.bottom - monitor.rcWork.top;
+    }
+    return GetSystemMetrics(SM_CYSCREEN);
+}
+
+// What a box leaves out goes whole to standard error, where the program has one (started from
+// a console or under Wine from a terminal).
+void keepWhole(std::string_view text) {
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (error == nullptr || error == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    const std::string line = std::string(text) + "\n";
+    DWORD written = 0;
+    WriteFile(error, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
+
+std::size_t ellipses(std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find("…"); at != std::string_view::npos;
+         at = text.find("…", at + 1)) {
+        ++count;
+    }
+    return count;
+}
 
 // What a message box or task dialog shows: the text wrapped at spaces in the font they draw
 // with, the system's message font, so that the system's own wrap, which breaks after "!" (in
-// "!dontremove.txt") too, finds no line to break. The width of the wrap, in pixels, goes to
-// wrapWidth; the average character width of the font, which dialog units count in, to charWidth.
-std::wstring messageText(std::string_view text, int& wrapWidth, int& charWidth) {
+// "!dontremove.txt") too, finds no line to break; shortened as boxText does so that the box fits
+// the screen of owner. The width of the wrap, in pixels, goes to wrapWidth; the average character
+// width of the font, which dialog units count in, to charWidth.
+std::wstring messageText(std::string_view text, HWND owner, int& wrapWidth, int& charWidth) {
     wrapWidth = MulDiv(kMessageTextWidth, screenDpi(), kDesignDpi);
     charWidth = 0;
     NONCLIENTMETRICSW metrics{};
@@ -143,13 +180,22 @@ std::wstring messageText(std::string_view text, int& wrapWidth, int& charWidth) 
             GetTextExtentPoint32W(screen, wide.c_str(), static_cast<int>(wide.size()), &size);
             return static_cast<int>(size.cx);
         };
-        // A path wider than the box is cut by us, between characters, not by the system.
-        wrapped = wrappedAtSpaces(text, wrapWidth, width, true);
+        // A path wider than the box is shortened by us, between characters, not by the system.
+        TEXTMETRICW fontMetrics{};
+        const int lineHeight = GetTextMetricsW(screen, &fontMetrics) != FALSE
+                                   ? static_cast<int>(fontMetrics.tmHeight)
+                                   : 16;
+        wrapped = boxText(text, wrapWidth,
+                          workAreaHeight(owner) - MulDiv(kBoxFrameHeight, screenDpi(), kDesignDpi),
+                          lineHeight, width);
         constexpr std::string_view kAlphabet =
             "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
         charWidth = (width(kAlphabet) / 26 + 1) / 2;
     }
     ReleaseDC(nullptr, screen);
+    if (ellipses(wrapped) > ellipses(text)) {
+        keepWhole(text);
+    }
     return widen(wrapped);
 }
 
@@ -847,7 +893,7 @@ void Win32Application::showMessage(std::string_view text, std::string_view capti
     const UINT type = icon == MessageIcon::Information ? UINT{MB_OK | MB_ICONINFORMATION}
                                                        : UINT{MB_OK | MB_ICONERROR};
     int wrapWidth = 0, charWidth = 0;
-    MessageBoxW(mainWindow(), messageText(text, wrapWidth, charWidth).c_str(),
+    MessageBoxW(mainWindow(), messageText(text, mainWindow(), wrapWidth, charWidth).c_str(),
                 widen(caption).c_str(), type);
 }
 
@@ -858,7 +904,7 @@ void Win32Application::showMessage(std::string_view text, std::string_view capti
 bool Win32Application::askYesNo(std::string_view text, std::string_view caption,
                                 bool yesIsDefault) {
     int wrapWidth = 0, charWidth = 0;
-    const std::wstring wideText = messageText(text, wrapWidth, charWidth);
+    const std::wstring wideText = messageText(text, mainWindow(), wrapWidth, charWidth);
     const std::wstring wideCaption = widen(caption);
     const TASKDIALOG_BUTTON buttons[] = {{IDYES, wideYes_.c_str()}, {IDCANCEL, wideNo_.c_str()}};
     TASKDIALOGCONFIG config{};

@@ -647,6 +647,35 @@ TEST(StatusRow, ShowsTheFirstFormThatFitsWhole) {
               "Teraz: jesień");
 }
 
+// A message box's text fits its screen: a path wider than the box loses its middle to "…", both
+// its ends kept, and lines too many for the screen's height give way in the middle, the first
+// (what happened) and the last (what to do) kept.
+TEST(BoxText, FitsTheScreen) {
+    // Widths in characters, "…" one.
+    const auto width = [](std::string_view line) {
+        return static_cast<int>(std::count_if(line.begin(), line.end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        }));
+    };
+    std::string path = "/home/gracz";
+    for (int folder = 0; folder < 250; ++folder) {
+        path += "/katalog_" + std::to_string(folder);
+    }
+    const std::string shownPath = platform::boxText(
+        "Nie ma katalogu " + path + ". Podaj katalog symulatora.", 30, 600, 15, width);
+    EXPECT_EQ(shownPath,
+              "Nie ma katalogu\n/home/gracz/kat…8/katalog_249.\nPodaj katalog symulatora.");
+    // A text that fits is wrapped alone.
+    EXPECT_EQ(platform::boxText("Nie ma katalogu /gra. Podaj katalog.", 30, 600, 15, width),
+              "Nie ma katalogu /gra. Podaj\nkatalog.");
+    std::string words;
+    for (int word = 0; word < 40; ++word) {
+        words += " słowo" + std::to_string(word);
+    }
+    EXPECT_EQ(platform::boxText("Początek.\n" + words.substr(1) + "\nKoniec.", 20, 75, 15, width),
+              "Początek.\nsłowo0 słowo1 słowo2\n…\nsłowo39\nKoniec.");
+}
+
 // The whole state a click on the row shows when it is no listing: a swap running, or no set.
 TEST(StateReport, SaysWhereTheProgramBelongsOrThatASwapRuns) {
     switching::FolderState running;

@@ -814,6 +814,41 @@ def case_row_forms(program: Program, host: Host, artifacts: Path) -> None:
     assert program.exit_code() == 0
 
 
+def long_path(host: Host, spaced: bool) -> Path:
+    """A folder that is not there, 5,025 characters long: one word, or words a space apart."""
+    folder, number = host.temp, 0
+    while len(str(folder)) < 5025:
+        folder = folder / (f"gra {number}" if spaced else f"katalog_symulatora_{number}")
+        number += 1
+    return Path(str(folder)[:5025])
+
+
+def case_tall_box(program: Program, host: Host, artifacts: Path) -> None:
+    """Given a folder of a path longer than the screen can show, the program's box fits the
+    screen (OK on it): the path loses its middle to "…", in one word or in many, and standard
+    error has it whole."""
+    width, height = x.screen_size()
+    for spaced in (False, True):
+        shown = program if not spaced else Program(
+            program.backend, host, program.layout, artifacts, "tall_box-spaced",
+            (shown_path(program.backend, long_path(host, True)),))
+        try:
+            box = shown.dialog(program.backend.title, timeout=program.backend.start_timeout)
+            x.screenshot(box, str(artifacts / f"tall-box-{spaced}-{program.backend.name}.png"))
+            frame = x.geometry(box)
+            assert 0 <= frame.top and frame.top + frame.height <= height and frame.height > 60, (
+                f"the box at {frame} on a {width}x{height} screen")
+            shown.dismiss(box)
+            assert shown.exit_code() != 0
+            # Under Wine too: the Windows program writes to the standard error it was given.
+            shown.log.flush()
+            said = shown.log_path.read_text(errors="replace")
+            assert shown_path(program.backend, long_path(host, spaced)) in said, \
+                "the whole path not on standard error"
+        finally:
+            shown.stop()
+
+
 def case_held_set(program: Program, host: Host, artifacts: Path) -> None:
     """A program holding a file of the active set ("sleep", the file its standard input): once the
     window is active again its row says to close it, before any click; a press then brings the
@@ -1195,15 +1230,20 @@ ARRANGE = {
                                                                           "textures_lato"),
 }
 
+# The program shows a box and no window.
+BOX_FIRST = {"tall_box"}
+
 # The program's command line, from the arranged host.
 ARGUMENTS = {
     "named_folder": lambda backend, host: (shown_path(backend, host.root),),
     "options": lambda backend, host: (next(iter(OPTION_BOXES)),),
+    "tall_box": lambda backend, host: (shown_path(backend, long_path(host, False)),),
 }
 
 CASES = {
     "named_folder": case_named_folder,
     "status_row": case_status_row,
+    "tall_box": case_tall_box,
     "row_forms": case_row_forms,
     "swap_elsewhere": case_swap_elsewhere,
     "held_set": case_held_set,
@@ -1356,8 +1396,10 @@ def main() -> int:
             arguments = ARGUMENTS[args.case](backend, host) if args.case in ARGUMENTS else ()
             program = Program(backend, host, layout, args.artifacts, args.case, arguments)
             program.sample = Sample(backend, args.sample, layout, args.artifacts)
-            program.main_window()
-            program.first_look_ended()
+            # A box alone, before any window.
+            if args.case not in BOX_FIRST:
+                program.main_window()
+                program.first_look_ended()
             CASES[args.case](program, host, args.artifacts)
         except Exception:
             if program is not None:
