@@ -166,7 +166,8 @@ std::string fittedText(const std::string& text, int maxWidth) {
 }
 
 // A status label: one centred line whose text is set at run time, shortened to its width, and
-// reported when clicked.
+// reported when clicked. Measured when drawn, so that no font is loaded before the window is on
+// the screen.
 class StatusBox final : public Fl_Box {
   public:
     StatusBox(int left, int top, int width, int height) : Fl_Box(left, top, width, height) {
@@ -174,12 +175,21 @@ class StatusBox final : public Fl_Box {
     }
 
     void setText(std::string_view text) {
-        fl_font(labelfont(), labelsize());
-        const int width = w() - 2 * kLabelMargin;
-        const std::string_view form = fittingForm(
-            text, [&](std::string_view line) { return textWidth(std::string(line)) <= width; });
-        copy_label(literalLabel(fittedText(std::string(form), width)).c_str());
-        redraw();
+        text_ = text;
+        fitted_ = false;
+        // The box draws no background: the window redraws it under the old label.
+        redraw_label();
+    }
+
+    // The form of the text that the label shows.
+    const std::string& shown() {
+        fit();
+        return shown_;
+    }
+
+    void draw() override {
+        fit();
+        Fl_Box::draw();
     }
 
     int handle(int event) override {
@@ -195,6 +205,23 @@ class StatusBox final : public Fl_Box {
                 return Fl_Box::handle(event);
         }
     }
+
+  private:
+    void fit() {
+        if (fitted_) {
+            return;
+        }
+        fl_font(labelfont(), labelsize());
+        const int width = w() - 2 * kLabelMargin;
+        const std::string_view form = fittingForm(
+            text_, [&](std::string_view line) { return textWidth(std::string(line)) <= width; });
+        shown_ = fittedText(std::string(form), width);
+        copy_label(literalLabel(shown_).c_str());
+        fitted_ = true;
+    }
+
+    std::string text_, shown_;
+    bool fitted_ = false;
 };
 
 class FltkApplication;
@@ -242,6 +269,9 @@ class FltkForm final : public Form {
 
     Fl_Window& window() { return window_; }
     void activated();
+    // Sizes the labels to their texts; before the first drawing, once the window is mapped, since
+    // measuring loads the fonts.
+    void placeLabels();
 
   private:
     static void controlCallback(Fl_Widget* widget, void* form) {
@@ -443,15 +473,13 @@ Fl_Widget* FltkForm::createControl(const ControlLayout& control) {
     const std::string label = literalLabel(control.text);
     Fl_Widget* widget = nullptr;
     switch (control.kind) {
-        case ControlKind::Label: {
-            const LabelPlacement placed =
-                placeLabel(label, control.left, layout_.fontHeight, layout_.clientWidth);
-            widget = new Fl_Box(FL_NO_BOX, placed.textLeft - kLabelMargin, control.top,
-                                placed.textWidth + 2 * kLabelMargin, control.height, nullptr);
+        case ControlKind::Label:
+            // As designed until placeLabels.
+            widget = new Fl_Box(FL_NO_BOX, control.left - kLabelMargin, control.top,
+                                control.width + 2 * kLabelMargin, control.height, nullptr);
             widget->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
-            widget->labelsize(placed.size);
+            widget->labelsize(layout_.fontHeight);
             break;
-        }
         case ControlKind::RadioButton:
             widget = new Fl_Round_Button(control.left, control.top, control.width, control.height);
             widget->type(FL_RADIO_BUTTON);
@@ -480,6 +508,21 @@ Fl_Widget* FltkForm::createControl(const ControlLayout& control) {
     return widget;
 }
 
+void FltkForm::placeLabels() {
+    for (std::size_t control = 0; control < controls_.size(); ++control) {
+        const ControlLayout& layout = layout_.controls[control];
+        if (layout.kind != ControlKind::Label) {
+            continue;
+        }
+        Fl_Widget* widget = controls_[control];
+        const LabelPlacement placed = placeLabel(literalLabel(layout.text), layout.left,
+                                                 layout_.fontHeight, layout_.clientWidth);
+        widget->resize(placed.textLeft - kLabelMargin, layout.top,
+                       placed.textWidth + 2 * kLabelMargin, layout.height);
+        widget->labelsize(placed.size);
+    }
+}
+
 bool FltkForm::isChecked(std::size_t control) const {
     return layout_.controls[control].kind == ControlKind::RadioButton &&
            static_cast<const Fl_Button*>(controls_.at(control))->value() != 0;
@@ -505,6 +548,9 @@ void FltkForm::setText(std::size_t control, std::string_view text) {
 }
 
 std::string FltkForm::shownText(std::size_t control) const {
+    if (layout_.controls[control].kind == ControlKind::StatusLabel) {
+        return static_cast<StatusBox*>(controls_.at(control))->shown();
+    }
     // The label as literalLabel made it.
     std::string text;
     const char* label = controls_.at(control)->label();
@@ -532,6 +578,9 @@ int FormWindow::handle(int event) {
 }
 
 void FormWindow::draw() {
+    if (!drawn_) {
+        form_.placeLabels();
+    }
     Fl_Window::draw();
     if (!drawn_) {
         drawn_ = true;
