@@ -69,7 +69,8 @@ class FormEvents {
     // clicked again).
     virtual void onClick(std::size_t control) = 0;
     // The form became the active window again (shown, or back from another window or a message
-    // box): the world outside may have changed meanwhile.
+    // box): the world outside may have changed meanwhile. The first time is once the form is on
+    // the screen, mapped and drawn, never before.
     virtual void onActivated() = 0;
 
   protected:

@@ -179,6 +179,7 @@ std::vector<std::pair<std::string, std::string>> everyRow(std::string_view progr
         }
     }
     rows.emplace_back("unreadable", window::unreadableFolderLine(folder));
+    rows.emplace_back("first look", std::string(window::kLookingLine));
     return rows;
 }
 
