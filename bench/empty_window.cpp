@@ -15,8 +15,8 @@ int main(int argc, char** argv) {
         Fl_Widget* widget = nullptr;
         switch (control.kind) {
             case platform::ControlKind::RadioButton:
-                widget = new Fl_Round_Button(control.left, control.top, control.width,
-                                             control.height);
+                widget =
+                    new Fl_Round_Button(control.left, control.top, control.width, control.height);
                 widget->type(FL_RADIO_BUTTON);
                 break;
             case platform::ControlKind::PushButton:

@@ -144,8 +144,9 @@ int main(int argc, char** argv) {
     const bool crowd = at < argc && std::strcmp(argv[at], "--crowd") == 0;
     at += crowd ? 1 : 0;
     if (argc - at < 3) {
-        std::fprintf(stderr, "usage: start_to_mapped [--crowd] RUNS NAME PROGRAM [ARGS...] "
-                             "[-- NAME PROGRAM [ARGS...]]...\n");
+        std::fprintf(stderr,
+                     "usage: start_to_mapped [--crowd] RUNS NAME PROGRAM [ARGS...] "
+                     "[-- NAME PROGRAM [ARGS...]]...\n");
         return 2;
     }
     const int runs = std::atoi(argv[at++]);
