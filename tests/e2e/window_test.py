@@ -1230,8 +1230,9 @@ ARRANGE = {
                                                                           "textures_lato"),
 }
 
-# The program shows a box and no window.
+# The program shows a box and no form: found by the case itself, or as the main window.
 BOX_FIRST = {"tall_box"}
+NO_FORM = {*BOX_FIRST, "options"}
 
 # The program's command line, from the arranged host.
 ARGUMENTS = {
@@ -1396,9 +1397,9 @@ def main() -> int:
             arguments = ARGUMENTS[args.case](backend, host) if args.case in ARGUMENTS else ()
             program = Program(backend, host, layout, args.artifacts, args.case, arguments)
             program.sample = Sample(backend, args.sample, layout, args.artifacts)
-            # A box alone, before any window.
             if args.case not in BOX_FIRST:
                 program.main_window()
+            if args.case not in NO_FORM:
                 program.first_look_ended()
             CASES[args.case](program, host, args.artifacts)
         except Exception:
