@@ -16,19 +16,25 @@
 namespace platform {
 
 // StatusLabel: one line of a fixed width whose text the program sets; a click on it is
-// reported. The text may give shorter forms of itself on further lines, the longest first: the
-// label shows the first that fits whole, else the last, ended with "…" where it is too wide.
+// reported. The text may give other forms of itself on further lines, the one preferred first:
+// the label shows the first that fits whole, else the last, ended with "…" where it is too wide.
 enum class ControlKind { Label, RadioButton, PushButton, StatusLabel };
 
 // The text with every line broken at spaces so that none is wider than maxWidth, as width
 // measures it, where its words allow; the line ends it has stay. A word, a file or folder name
 // among them ("textures_lato (2)" and "textures_<pora roku>" are one word each), is never broken:
-// one wider than maxWidth stands on a line of its own, or, with cutWide, is cut between UTF-8
-// characters into pieces that fit (a box that must fit the screen). The message boxes show texts
-// wrapped so, and the system's own wrap, which also breaks after
-// "!" or "-", finds nothing left to break.
+// one wider than maxWidth stands on a line of its own, or, with shortenWide, loses its middle to
+// "…" so that it fits (a path in a box that must fit the screen). The message boxes show texts
+// wrapped so, and the system's own wrap, which also breaks after "!" or "-", finds nothing left
+// to break.
 std::string wrappedAtSpaces(std::string_view text, int maxWidth,
-                            const std::function<int(std::string_view)>& width, bool cutWide);
+                            const std::function<int(std::string_view)>& width, bool shortenWide);
+
+// A message box's text, so that the box fits its screen: wrapped as wrappedAtSpaces with
+// shortenWide, and where its lines of lineHeight are taller than maxHeight, its middle lines give
+// way to one "…" line. Whoever shows it keeps the whole text where it can (standard error).
+std::string boxText(std::string_view text, int maxWidth, int maxHeight, int lineHeight,
+                    const std::function<int(std::string_view)>& width);
 
 // The form of a status label's text that it shows (see StatusLabel): fits tells whether a line
 // fits the label whole.
@@ -63,7 +69,8 @@ class FormEvents {
     // clicked again).
     virtual void onClick(std::size_t control) = 0;
     // The form became the active window again (shown, or back from another window or a message
-    // box): the world outside may have changed meanwhile.
+    // box): the world outside may have changed meanwhile. The first time is once the form is on
+    // the screen, mapped and drawn, never before.
     virtual void onActivated() = 0;
 
   protected:
@@ -78,6 +85,8 @@ class Form {
     virtual void setEnabled(std::size_t control, bool enabled) = 0;
     // The control's text, UTF-8.
     virtual void setText(std::size_t control, std::string_view text) = 0;
+    // What the control shows, UTF-8: of a status label's text, the form it chose.
+    virtual std::string shownText(std::size_t control) const = 0;
     // Closing the main form ends the message loop.
     virtual void close() = 0;
     virtual switching::NativeWindow handle() const = 0;

@@ -9,26 +9,43 @@ namespace platform {
 
 namespace {
 
-// A word too wide for maxWidth, in pieces that fit, cut between UTF-8 characters.
-std::vector<std::string> fittingPieces(std::string_view word, int maxWidth,
-                                       const std::function<int(std::string_view)>& width) {
-    std::vector<std::string> pieces;
-    std::string piece;
-    for (std::size_t at = 0; at < word.size();) {
-        std::size_t next = at + 1;
-        while (next < word.size() && (static_cast<unsigned char>(word[next]) & 0xC0) == 0x80) {
-            ++next;
-        }
-        const std::string_view character = word.substr(at, next - at);
-        if (!piece.empty() && width(piece + std::string(character)) > maxWidth) {
-            pieces.push_back(std::move(piece));
-            piece.clear();
-        }
-        piece += character;
-        at = next;
+// The end of the UTF-8 character that starts at `at`.
+std::size_t characterEnd(std::string_view text, std::size_t at) {
+    std::size_t next = at + 1;
+    while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) {
+        ++next;
     }
-    pieces.push_back(std::move(piece));
-    return pieces;
+    return next;
+}
+
+// The start of the UTF-8 character that ends at `end`.
+std::size_t characterStart(std::string_view text, std::size_t end) {
+    std::size_t at = end - 1;
+    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) {
+        --at;
+    }
+    return at;
+}
+
+constexpr std::string_view kEllipsis = "…";
+
+// A word too wide for maxWidth with its middle left out for "…", between UTF-8 characters, so
+// that both its ends show: a path's first folders and its last name.
+std::string shortenedInTheMiddle(std::string_view word, int maxWidth,
+                                 const std::function<int(std::string_view)>& width) {
+    std::size_t head = 0, tail = word.size();
+    for (bool atHead = true; head < tail; atHead = !atHead) {
+        const std::size_t nextHead = atHead ? characterEnd(word, head) : head;
+        const std::size_t nextTail = atHead ? tail : characterStart(word, tail);
+        if (width(std::string(word.substr(0, nextHead)) + std::string(kEllipsis) +
+                  std::string(word.substr(nextTail))) > maxWidth) {
+            break;
+        }
+        head = nextHead;
+        tail = nextTail;
+    }
+    return std::string(word.substr(0, head)) + std::string(kEllipsis) +
+           std::string(word.substr(tail));
 }
 
 // Whether a line may break at the space at `at`: not inside a name, whose only spaces are those
@@ -66,7 +83,7 @@ std::size_t wordEndOf(std::string_view text, std::size_t lineStart, std::size_t 
 }  // namespace
 
 std::string wrappedAtSpaces(std::string_view text, int maxWidth,
-                            const std::function<int(std::string_view)>& width, bool cutWide) {
+                            const std::function<int(std::string_view)>& width, bool shortenWide) {
     std::string result;
     std::size_t lineStart = 0;
     for (;;) {
@@ -77,18 +94,16 @@ std::string wrappedAtSpaces(std::string_view text, int maxWidth,
         for (;;) {
             const std::size_t wordEnd = wordEndOf(text, lineStart, wordStart, lineEnd);
             const std::string_view word = text.substr(wordStart, wordEnd - wordStart);
-            const std::vector<std::string> pieces =
-                cutWide ? fittingPieces(word, maxWidth, width)
-                        : std::vector<std::string>{std::string(word)};
-            for (const std::string& piece : pieces) {
-                std::string candidate = lineEmpty ? piece : line + ' ' + piece;
-                if (!lineEmpty && width(candidate) > maxWidth) {
-                    result += line + '\n';
-                    candidate = piece;
-                }
-                line = std::move(candidate);
-                lineEmpty = false;
+            const std::string piece = shortenWide && width(word) > maxWidth
+                                          ? shortenedInTheMiddle(word, maxWidth, width)
+                                          : std::string(word);
+            std::string candidate = lineEmpty ? piece : line + ' ' + piece;
+            if (!lineEmpty && width(candidate) > maxWidth) {
+                result += line + '\n';
+                candidate = piece;
             }
+            line = std::move(candidate);
+            lineEmpty = false;
             if (wordEnd >= lineEnd) {
                 break;
             }
@@ -101,6 +116,37 @@ std::string wrappedAtSpaces(std::string_view text, int maxWidth,
         result += '\n';
         lineStart = lineEnd + 1;
     }
+}
+
+std::string boxText(std::string_view text, int maxWidth, int maxHeight, int lineHeight,
+                    const std::function<int(std::string_view)>& width) {
+    const std::string wrapped = wrappedAtSpaces(text, maxWidth, width, true);
+    std::vector<std::string_view> lines;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = wrapped.find('\n', start);
+        lines.push_back(std::string_view(wrapped).substr(start, end - start));
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    const std::size_t room =
+        std::max<std::size_t>(3, static_cast<std::size_t>(maxHeight / std::max(lineHeight, 1)));
+    if (lines.size() <= room) {
+        return wrapped;
+    }
+    // The first lines say what happened, the last what to do.
+    const std::size_t kept = room - 1, first = (kept + 1) / 2;
+    std::string shown;
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+        if (line < first || line >= lines.size() - (kept - first)) {
+            shown += std::string(lines[line]) + '\n';
+        } else if (line == first) {
+            shown += std::string(kEllipsis) + '\n';
+        }
+    }
+    shown.pop_back();
+    return shown;
 }
 
 std::string_view fittingForm(std::string_view text,

@@ -60,20 +60,54 @@ std::string literalLabel(std::string_view text) {
     return label;
 }
 
+// In pieces: Xft gives a text's width in 16 bits, so a text wider than 32767 pixels (a long
+// path) would measure as narrow.
 double textWidth(const std::string& text) {
-    return fl_width(text.c_str(), static_cast<int>(text.size()));
+    constexpr std::size_t kPiece = 256;
+    double width = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = std::min(text.size(), at + kPiece);
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+            ++end;
+        }
+        width += fl_width(text.c_str() + at, static_cast<int>(end - at));
+        at = end;
+    }
+    return width;
 }
 
-// Every line broken at spaces so that none is wider than maxWidth; a longer word (a path, a
-// marker value) is cut, so that the box always fits the screen.
-std::string wrapped(std::string_view text, int maxWidth) {
+// What a message box takes besides its text: its margins and its row of buttons, and the window
+// manager's title bar.
+constexpr int kBoxFrameHeight = 120;
+
+// A message box's text as boxText makes it for the screen the box shows on: FLTK puts the box
+// under the pointer, within that screen's work area. What the box leaves out goes to standard
+// error whole.
+std::string boxShown(std::string_view text) {
+    fl_open_display();
+    int pointerX = 0, pointerY = 0;
+    Fl::get_mouse(pointerX, pointerY);
+    int left = 0, top = 0, width = 0, height = 0;
+    Fl::screen_work_area(left, top, width, height, pointerX, pointerY);
     fl_font(kFont, FL_NORMAL_SIZE);
-    return wrappedAtSpaces(
-        text, maxWidth,
-        [](std::string_view line) {
+    std::string shown = boxText(
+        text, kMessageTextWidth, height - kBoxFrameHeight, fl_height(), [](std::string_view line) {
             return static_cast<int>(std::ceil(textWidth(std::string(line))));
-        },
-        true);
+        });
+    const auto ellipses = [](std::string_view in) {
+        std::size_t count = 0;
+        for (std::size_t at = in.find("…"); at != std::string_view::npos;
+             at = in.find("…", at + 1)) {
+            ++count;
+        }
+        return count;
+    };
+    if (ellipses(shown) > ellipses(text)) {
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        std::fputc('\n', stderr);
+        std::fflush(stderr);
+    }
+    return shown;
 }
 
 struct LabelPlacement {
@@ -132,7 +166,8 @@ std::string fittedText(const std::string& text, int maxWidth) {
 }
 
 // A status label: one centred line whose text is set at run time, shortened to its width, and
-// reported when clicked.
+// reported when clicked. Measured when drawn, so that no font is loaded before the window is on
+// the screen.
 class StatusBox final : public Fl_Box {
   public:
     StatusBox(int left, int top, int width, int height) : Fl_Box(left, top, width, height) {
@@ -140,12 +175,21 @@ class StatusBox final : public Fl_Box {
     }
 
     void setText(std::string_view text) {
-        fl_font(labelfont(), labelsize());
-        const int width = w() - 2 * kLabelMargin;
-        const std::string_view form = fittingForm(
-            text, [&](std::string_view line) { return textWidth(std::string(line)) <= width; });
-        copy_label(literalLabel(fittedText(std::string(form), width)).c_str());
-        redraw();
+        text_ = text;
+        fitted_ = false;
+        // The box draws no background: the window redraws it under the old label.
+        redraw_label();
+    }
+
+    // The form of the text that the label shows.
+    const std::string& shown() {
+        fit();
+        return shown_;
+    }
+
+    void draw() override {
+        fit();
+        Fl_Box::draw();
     }
 
     int handle(int event) override {
@@ -161,20 +205,47 @@ class StatusBox final : public Fl_Box {
                 return Fl_Box::handle(event);
         }
     }
+
+  private:
+    void fit() {
+        if (fitted_) {
+            return;
+        }
+        fl_font(labelfont(), labelsize());
+        const int width = w() - 2 * kLabelMargin;
+        const std::string_view form = fittingForm(
+            text_, [&](std::string_view line) { return textWidth(std::string(line)) <= width; });
+        shown_ = fittedText(std::string(form), width);
+        copy_label(literalLabel(shown_).c_str());
+        fitted_ = true;
+    }
+
+    std::string text_, shown_;
+    bool fitted_ = false;
 };
 
 class FltkApplication;
 class FltkForm;
 
 // The form's window, which tells the form when it gets the keyboard focus back or is shown.
+// The first time is once it has been drawn, so on the screen: FL_SHOW comes before the window is
+// mapped.
 class FormWindow final : public Fl_Window {
   public:
     FormWindow(FltkForm& form, int left, int top, int width, int height)
         : Fl_Window(left, top, width, height), form_(form) {}
+    ~FormWindow() override { Fl::remove_timeout(firstDrawn, this); }
+    FormWindow(const FormWindow&) = delete;
+    FormWindow& operator=(const FormWindow&) = delete;
     int handle(int event) override;
+    void draw() override;
 
   private:
+    // After the drawing, from the event loop, so that the event may show a box.
+    static void firstDrawn(void* window);
+
     FltkForm& form_;
+    bool drawn_ = false;
 };
 
 class FltkForm final : public Form {
@@ -188,6 +259,7 @@ class FltkForm final : public Form {
     bool isEnabled(std::size_t control) const override { return controls_.at(control)->active(); }
     void setEnabled(std::size_t control, bool enabled) override;
     void setText(std::size_t control, std::string_view text) override;
+    std::string shownText(std::size_t control) const override;
     void close() override { window_.hide(); }
     switching::NativeWindow handle() const override {
         return static_cast<Fl_Window*>(const_cast<FormWindow*>(&window_));
@@ -197,6 +269,9 @@ class FltkForm final : public Form {
 
     Fl_Window& window() { return window_; }
     void activated();
+    // Sizes the labels to their texts; before the first drawing, once the window is mapped, since
+    // measuring loads the fonts.
+    void placeLabels();
 
   private:
     static void controlCallback(Fl_Widget* widget, void* form) {
@@ -228,8 +303,7 @@ class FltkForm final : public Form {
 
 class FltkApplication final : public Application {
   public:
-    explicit FltkApplication(DesktopWords words)
-        : Application(std::move(words)), title_(programTitle()) {
+    explicit FltkApplication(DesktopWords words) : Application(std::move(words)) {
         fl_message_font(kFont, FL_NORMAL_SIZE);
         fl_close = "OK";
         useApplicationIcon();
@@ -253,7 +327,7 @@ class FltkApplication final : public Application {
 
     void showMessage(std::string_view text, std::string_view caption, MessageIcon icon) override {
         fl_message_title(std::string(caption).c_str());
-        const std::string shown = literalLabel(wrapped(text, kMessageTextWidth));
+        const std::string shown = literalLabel(boxShown(text));
         if (icon == MessageIcon::Error) {
             fl_alert("%s", shown.c_str());
         } else {
@@ -272,7 +346,7 @@ class FltkApplication final : public Application {
 
     bool askYesNo(std::string_view text, std::string_view caption, bool yesIsDefault) override {
         fl_message_title(std::string(caption).c_str());
-        const std::string shown = literalLabel(wrapped(text, kMessageTextWidth));
+        const std::string shown = literalLabel(boxShown(text));
         // fl_choice: the first button answers Escape and the close button, the second is the
         // default (Enter). With no as the default, yes is put third so that Escape cannot give
         // it.
@@ -321,17 +395,9 @@ class FltkApplication final : public Application {
   private:
     static void callUp(void* call) { (*static_cast<const std::function<void()>*>(call))(); }
 
-    // Computed once: the failure report needs the title, and it must not fail itself.
-    static std::string programTitle() {
-        try {
-            return defaultApplicationTitle(
-                switching::fileNameOf(systemFileSystem().executablePath()));
-        } catch (const std::exception&) {
-            return defaultApplicationTitle(program_invocation_short_name);
-        }
-    }
-
-    std::string title_;
+    // The program's name as the desktop shows it, whatever the executable is called: the title
+    // of its boxes, as on Windows ("Zmieniacz.exe" gives "Zmieniacz").
+    std::string title_ = kDesktopName;
     Fl_Window* mainWindow_ = nullptr;
 };
 
@@ -407,15 +473,13 @@ Fl_Widget* FltkForm::createControl(const ControlLayout& control) {
     const std::string label = literalLabel(control.text);
     Fl_Widget* widget = nullptr;
     switch (control.kind) {
-        case ControlKind::Label: {
-            const LabelPlacement placed =
-                placeLabel(label, control.left, layout_.fontHeight, layout_.clientWidth);
-            widget = new Fl_Box(FL_NO_BOX, placed.textLeft - kLabelMargin, control.top,
-                                placed.textWidth + 2 * kLabelMargin, control.height, nullptr);
+        case ControlKind::Label:
+            // As designed until placeLabels.
+            widget = new Fl_Box(FL_NO_BOX, control.left - kLabelMargin, control.top,
+                                control.width + 2 * kLabelMargin, control.height, nullptr);
             widget->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
-            widget->labelsize(placed.size);
+            widget->labelsize(layout_.fontHeight);
             break;
-        }
         case ControlKind::RadioButton:
             widget = new Fl_Round_Button(control.left, control.top, control.width, control.height);
             widget->type(FL_RADIO_BUTTON);
@@ -444,6 +508,21 @@ Fl_Widget* FltkForm::createControl(const ControlLayout& control) {
     return widget;
 }
 
+void FltkForm::placeLabels() {
+    for (std::size_t control = 0; control < controls_.size(); ++control) {
+        const ControlLayout& layout = layout_.controls[control];
+        if (layout.kind != ControlKind::Label) {
+            continue;
+        }
+        Fl_Widget* widget = controls_[control];
+        const LabelPlacement placed = placeLabel(literalLabel(layout.text), layout.left,
+                                                 layout_.fontHeight, layout_.clientWidth);
+        widget->resize(placed.textLeft - kLabelMargin, layout.top,
+                       placed.textWidth + 2 * kLabelMargin, layout.height);
+        widget->labelsize(placed.size);
+    }
+}
+
 bool FltkForm::isChecked(std::size_t control) const {
     return layout_.controls[control].kind == ControlKind::RadioButton &&
            static_cast<const Fl_Button*>(controls_.at(control))->value() != 0;
@@ -468,6 +547,22 @@ void FltkForm::setText(std::size_t control, std::string_view text) {
     }
 }
 
+std::string FltkForm::shownText(std::size_t control) const {
+    if (layout_.controls[control].kind == ControlKind::StatusLabel) {
+        return static_cast<StatusBox*>(controls_.at(control))->shown();
+    }
+    // The label as literalLabel made it.
+    std::string text;
+    const char* label = controls_.at(control)->label();
+    for (const char* at = label != nullptr ? label : ""; *at != '\0'; ++at) {
+        text += *at;
+        if (at[0] == '@' && at[1] == '@') {
+            ++at;
+        }
+    }
+    return text;
+}
+
 void FltkForm::activated() {
     application_.dispatchActivated(events_);
 }
@@ -476,10 +571,25 @@ int FormWindow::handle(int event) {
     const int handled = Fl_Window::handle(event);
     // FL_FOCUS comes when the window gets the keyboard focus back from another window or from
     // a message box (a focus move between its own controls goes to the controls).
-    if (event == FL_FOCUS || event == FL_SHOW) {
+    if ((event == FL_FOCUS || event == FL_SHOW) && drawn_) {
         form_.activated();
     }
     return handled;
+}
+
+void FormWindow::draw() {
+    if (!drawn_) {
+        form_.placeLabels();
+    }
+    Fl_Window::draw();
+    if (!drawn_) {
+        drawn_ = true;
+        Fl::add_timeout(0.0, firstDrawn, this);
+    }
+}
+
+void FormWindow::firstDrawn(void* window) {
+    static_cast<FormWindow*>(window)->form_.activated();
 }
 
 void FltkForm::controlChanged(Fl_Widget& widget) {

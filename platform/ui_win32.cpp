@@ -32,6 +32,8 @@ constexpr int kDesignDpi = 96;
 constexpr int kFirstControlId = 100;
 // Posted to the form by its background thread as it ends.
 constexpr UINT kBackgroundEnded = WM_APP + 1;
+// Posted to the form by itself once it is shown and painted.
+constexpr UINT kShown = WM_APP + 2;
 // Between a radio button's round box and its text, at 96 dpi: the button control leaves about
 // this much (Windows a little less, Wine 4 pixels after its 13-pixel box).
 constexpr int kRadioTextGap = 6;
@@ -111,12 +113,49 @@ class FontHandle {
 // line. The task dialog is made wide enough for it beside its icon.
 constexpr int kMessageTextWidth = 230;
 constexpr int kTaskDialogMargins = 60;
+// What a message box or task dialog takes besides its text, at 96 dpi: its title bar, margins
+// and buttons.
+constexpr int kBoxFrameHeight = 150;
+
+// The height of the work area of the screen a box owned by owner shows on (the primary one
+// without an owner).
+int workAreaHeight(HWND owner) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    const HMONITOR screen = MonitorFromWindow(owner, MONITOR_DEFAULTTOPRIMARY);
+    if (screen != nullptr && GetMonitorInfoW(screen, &monitor) != FALSE) {
+        return monitor.rcWork.bottom - monitor.rcWork.top;
+    }
+    return GetSystemMetrics(SM_CYSCREEN);
+}
+
+// What a box leaves out goes whole to standard error, where the program has one (started from
+// a console or under Wine from a terminal).
+void keepWhole(std::string_view text) {
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (error == nullptr || error == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    const std::string line = std::string(text) + "\n";
+    DWORD written = 0;
+    WriteFile(error, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
+
+std::size_t ellipses(std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find("…"); at != std::string_view::npos;
+         at = text.find("…", at + 1)) {
+        ++count;
+    }
+    return count;
+}
 
 // What a message box or task dialog shows: the text wrapped at spaces in the font they draw
 // with, the system's message font, so that the system's own wrap, which breaks after "!" (in
-// "!dontremove.txt") too, finds no line to break. The width of the wrap, in pixels, goes to
-// wrapWidth; the average character width of the font, which dialog units count in, to charWidth.
-std::wstring messageText(std::string_view text, int& wrapWidth, int& charWidth) {
+// "!dontremove.txt") too, finds no line to break; shortened as boxText does so that the box fits
+// the screen of owner. The width of the wrap, in pixels, goes to wrapWidth; the average character
+// width of the font, which dialog units count in, to charWidth.
+std::wstring messageText(std::string_view text, HWND owner, int& wrapWidth, int& charWidth) {
     wrapWidth = MulDiv(kMessageTextWidth, screenDpi(), kDesignDpi);
     charWidth = 0;
     NONCLIENTMETRICSW metrics{};
@@ -141,13 +180,22 @@ std::wstring messageText(std::string_view text, int& wrapWidth, int& charWidth) 
             GetTextExtentPoint32W(screen, wide.c_str(), static_cast<int>(wide.size()), &size);
             return static_cast<int>(size.cx);
         };
-        // A path wider than the box is cut by us, between characters, not by the system.
-        wrapped = wrappedAtSpaces(text, wrapWidth, width, true);
+        // A path wider than the box is shortened by us, between characters, not by the system.
+        TEXTMETRICW fontMetrics{};
+        const int lineHeight = GetTextMetricsW(screen, &fontMetrics) != FALSE
+                                   ? static_cast<int>(fontMetrics.tmHeight)
+                                   : 16;
+        wrapped = boxText(text, wrapWidth,
+                          workAreaHeight(owner) - MulDiv(kBoxFrameHeight, screenDpi(), kDesignDpi),
+                          lineHeight, width);
         constexpr std::string_view kAlphabet =
             "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
         charWidth = (width(kAlphabet) / 26 + 1) / 2;
     }
     ReleaseDC(nullptr, screen);
+    if (ellipses(wrapped) > ellipses(text)) {
+        keepWhole(text);
+    }
     return widen(wrapped);
 }
 
@@ -336,6 +384,7 @@ class Win32Form final : public Form {
         EnableWindow(controls_.at(control), enabled ? TRUE : FALSE);
     }
     void setText(std::size_t control, std::string_view text) override;
+    std::string shownText(std::size_t control) const override;
     void close() override {
         if (window_.get() != nullptr) {
             DestroyWindow(window_.get());
@@ -382,6 +431,9 @@ class Win32Form final : public Form {
     std::vector<bool> wasChecked_;
     std::vector<HWND> tabOrder_;
     HWND lastFocus_ = nullptr;
+    // Activations are reported once the form is on the screen (kShown): the first comes while
+    // ShowWindow maps it.
+    bool shown_ = false;
     // The work on a thread of its own (GCC's win32 thread model has no std::thread) and what
     // runs once it ends; the thread posts to workWindow_, read only by it.
     HANDLE background_ = nullptr;
@@ -550,6 +602,14 @@ void Win32Form::setText(std::size_t control, std::string_view text) {
     SetWindowTextW(window, widen(text).c_str());
 }
 
+std::string Win32Form::shownText(std::size_t control) const {
+    const HWND window = controls_.at(control);
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return narrowUtf8(text);
+}
+
 int Win32Form::textWidth(const std::wstring& text) const {
     const ScreenContext screen;
     const FontSelection selection(screen.get(), font_.get());
@@ -628,6 +688,7 @@ void Win32Form::createControls() {
 void Win32Form::show() {
     ShowWindow(window_.get(), SW_SHOWDEFAULT);
     UpdateWindow(window_.get());
+    PostMessageW(window_.get(), kShown, 0, 0);
 }
 
 void Win32Form::rememberRadioStates() {
@@ -723,8 +784,14 @@ LRESULT Win32Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) noe
                     }
                 } else if (HIWORD(wParam) == 0) {
                     focusFirstControl();
-                    application_.dispatchActivated(events_);
+                    if (shown_) {
+                        application_.dispatchActivated(events_);
+                    }
                 }
+                return 0;
+            case kShown:
+                shown_ = true;
+                application_.dispatchActivated(events_);
                 return 0;
             case kBackgroundEnded:
                 backgroundEnded();
@@ -826,7 +893,7 @@ void Win32Application::showMessage(std::string_view text, std::string_view capti
     const UINT type = icon == MessageIcon::Information ? UINT{MB_OK | MB_ICONINFORMATION}
                                                        : UINT{MB_OK | MB_ICONERROR};
     int wrapWidth = 0, charWidth = 0;
-    MessageBoxW(mainWindow(), messageText(text, wrapWidth, charWidth).c_str(),
+    MessageBoxW(mainWindow(), messageText(text, mainWindow(), wrapWidth, charWidth).c_str(),
                 widen(caption).c_str(), type);
 }
 
@@ -837,7 +904,7 @@ void Win32Application::showMessage(std::string_view text, std::string_view capti
 bool Win32Application::askYesNo(std::string_view text, std::string_view caption,
                                 bool yesIsDefault) {
     int wrapWidth = 0, charWidth = 0;
-    const std::wstring wideText = messageText(text, wrapWidth, charWidth);
+    const std::wstring wideText = messageText(text, mainWindow(), wrapWidth, charWidth);
     const std::wstring wideCaption = widen(caption);
     const TASKDIALOG_BUTTON buttons[] = {{IDYES, wideYes_.c_str()}, {IDCANCEL, wideNo_.c_str()}};
     TASKDIALOGCONFIG config{};

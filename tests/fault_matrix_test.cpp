@@ -401,6 +401,7 @@ class FaultMatrix : public testing::TestWithParam<Cell> {
 TEST_P(FaultMatrix, LeavesEverySetFindableAndSaysWhatHappened) {
     const Cell& cell = GetParam();
     window().activate();  // the sets were laid out after the form was made
+    window().finishBackground();
     window().click(window::lato);
     inject(cell);
     window().click(window::Button1);

@@ -177,6 +177,8 @@ TEST_F(HeldSet, WindowRowSaysWhomToCloseBeforeTheClick) {
     testing_ui::HeadlessApplication application;
     TForm1 form{application, files, host.programDirectory()};
     testing_ui::HeadlessForm& window = *application.mainForm;
+    window.activate();
+    ASSERT_TRUE(window.finishBackground());
     EXPECT_EQ(window.text(window::Label5), "Zamknij symulator.exe (kliknij)");
     window.click(window::optionOfRow(1));
     window.click(window::Button1);
@@ -192,6 +194,8 @@ TEST_F(HeldSet, WindowRowSaysWhomToCloseBeforeTheClick) {
     window.activate();
     EXPECT_EQ(window.text(window::Label5), "Zamknij symulator.exe i inne (kliknij)");
     TForm1 named{application, files, host.programDirectory(), true};
+    application.mainForm->activate();
+    ASSERT_TRUE(application.mainForm->finishBackground());
     EXPECT_EQ(application.mainForm->text(window::Label5),
               "Zamknij symulator.exe i inne (kliknij) – " + host.root().filename().string());
     files.holdersFault = {};

@@ -2,8 +2,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <string>
 #include <thread>
@@ -54,6 +56,8 @@ class Swap : public testing::Test {
     // The folder is arranged before the user comes back to the window and chooses.
     void choose(const std::string& key) {
         window().activate();
+        // The first activation shows the window, whose look runs in the background.
+        window().finishBackground();
         window().click(window::optionOfRow(rowOf(key)));
     }
     void press() { window().click(window::Button1); }
@@ -993,6 +997,7 @@ TEST_F(Swap, WindowSaysARunningSwapAtOnceAndReadsTheStateWhenItEnds) {
         return std::optional<switching::SystemCode>();
     };
     window().activate();
+    ASSERT_TRUE(window().finishBackground());
     uiTries = 0;
     TestFileSystem otherFiles{host.programDirectory()};
     auto held = otherFiles.lockFolder(host.programDirectory(), switching::FolderUse::Switch);
@@ -1030,10 +1035,74 @@ TEST_F(Swap, WindowGoingWhileASwapRunsStopsWaiting) {
     testing_ui::HeadlessApplication otherApplication;
     {
         TForm1 other{otherApplication, otherFiles, host.programDirectory()};
+        otherApplication.mainForm->activate();
+        ASSERT_TRUE(otherApplication.mainForm->finishBackground());
         EXPECT_EQ(otherApplication.mainForm->text(window::Label5), "Trwa zmiana zestawu tekstur");
         EXPECT_TRUE(otherApplication.mainForm->backgroundRunning());
     }
     EXPECT_TRUE(otherApplication.messages.empty());
+}
+
+// The window's first look: none before it is on the screen, then one, on the form's background
+// thread, Label5 saying that it looks until the look ends, the options and Button1 as created.
+TEST_F(Swap, WindowLooksOnceOnTheScreenOffTheUiThread) {
+    const std::thread::id uiThread = std::this_thread::get_id();
+    std::atomic<int> uiLooks = 0, backgroundLooks = 0;
+    files.lockFault = [&](const switching::Path&) {
+        ++(std::this_thread::get_id() == uiThread ? uiLooks : backgroundLooks);
+        return std::optional<switching::SystemCode>();
+    };
+    const auto expectAsCreated = [&] {
+        EXPECT_EQ(window().text(window::Label5), window::kLookingLine);
+        for (std::size_t row = 0; row < switching::kSeasons.size(); ++row) {
+            EXPECT_TRUE(window().isEnabled(window::optionOfRow(row)));
+            EXPECT_FALSE(window().isChecked(window::optionOfRow(row)));
+        }
+        EXPECT_FALSE(window().isEnabled(window::Button1));
+    };
+    expectAsCreated();
+    EXPECT_EQ(backgroundLooks + uiLooks, 0);
+    window().activate();  // on the screen
+    window().activate();  // and given the focus
+    EXPECT_TRUE(window().backgroundRunning());
+    expectAsCreated();
+    ASSERT_TRUE(window().finishBackground());
+    EXPECT_EQ(window().text(window::Label5), "Teraz: zima");
+    EXPECT_EQ(backgroundLooks, 1);
+    EXPECT_EQ(uiLooks, 0);
+    EXPECT_FALSE(window().backgroundRunning());
+}
+
+// A press while the first look runs switches on what the swap itself finds, and the look, older
+// than the read that follows the press, shows nothing.
+TEST_F(Swap, PressDuringTheFirstLookSwitchesOnWhatTheSwapFinds) {
+    const std::thread::id uiThread = std::this_thread::get_id();
+    std::promise<void> lookRead, goOn;
+    std::shared_future<void> resumed = goOn.get_future().share();
+    files.holdersFault =
+        [&](const std::vector<switching::Path>&) -> std::optional<std::vector<switching::Holder>> {
+        if (std::this_thread::get_id() != uiThread) {
+            lookRead.set_value();
+            resumed.wait();
+        }
+        return std::nullopt;
+    };
+    window().activate();
+    ASSERT_EQ(lookRead.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready)
+        << "no look on a thread of its own";
+    // The look has read every set; summer's goes before the user chooses it.
+    std::filesystem::remove_all(host.root() / "textures_lato");
+    const Tree before = host.tree();
+    window().click(window::optionOfRow(rowOf("lato")));
+    press();
+    ASSERT_EQ(application.messages.size(), 1u);
+    EXPECT_EQ(application.messages[0].icon, platform::MessageIcon::Error);
+    EXPECT_EQ(host.tree(), before);
+    goOn.set_value();
+    ASSERT_TRUE(window().finishBackground());
+    EXPECT_FALSE(window().isEnabled(window::optionOfRow(rowOf("lato"))));
+    EXPECT_FALSE(window().isEnabled(window::Button1));
+    EXPECT_EQ(window().text(window::Label5), "Teraz: zima");
 }
 
 struct PathLimit {

@@ -595,7 +595,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ProblemCase>& param) { return std::string(param.param.name); });
 
 // The window's status row for each state, in the program's own folder and in one it was given:
-// the state comes first, so that the row's ellipsis takes the end of a long folder name.
+// each form first with the folder's name after it, then without it, so that a long name gives way
+// to the whole state.
 TEST(StatusRow, SaysTheStateAndNamesTheFolderItWasGiven) {
     switching::FolderState healthy;
     healthy.hasActive = true;
@@ -617,17 +618,18 @@ TEST(StatusRow, SaysTheStateAndNamesTheFolderItWasGiven) {
         const char* own;
         const char* named;
     } cases[] = {
-        {"healthy", healthy, "Teraz: jesień", "Teraz: jesień – Symulator"},
+        {"healthy", healthy, "Teraz: jesień", "Teraz: jesień – Symulator\nTeraz: jesień"},
         {"problems", problems, "Uwaga: 2 problemy (kliknij)\n2 problemy (kliknij)",
-         "2 problemy (kliknij) – Symulator"},
+         "2 problemy (kliknij) – Symulator\n2 problemy (kliknij)"},
         {"active set of no season", unnamedSeason,
-         "Uwaga: 1 problem (kliknij)\n1 problem (kliknij)", "1 problem (kliknij) – Symulator"},
+         "Uwaga: 1 problem (kliknij)\n1 problem (kliknij)",
+         "1 problem (kliknij) – Symulator\n1 problem (kliknij)"},
         {"swap running", running, "Trwa zmiana zestawu tekstur\nTrwa zmiana zestawu",
-         "Trwa zmiana zestawu – Symulator"},
+         "Trwa zmiana zestawu – Symulator\nTrwa zmiana zestawu"},
         {"no set at all", empty,
          "Połóż Zmieniacz.exe obok textures (kliknij)\nPołóż obok textures (kliknij)\nBrak "
          "zestawów (kliknij)",
-         "Brak zestawów (kliknij) – Symulator"},
+         "Brak zestawów (kliknij) – Symulator\nBrak zestawów (kliknij)"},
     };
     for (const auto& item : cases) {
         EXPECT_EQ(window::statusLine(item.state, "Zmieniacz.exe"), item.own) << item.name;
@@ -636,7 +638,8 @@ TEST(StatusRow, SaysTheStateAndNamesTheFolderItWasGiven) {
     }
     EXPECT_EQ(window::unreadableFolderLine(),
               "Nie można odczytać katalogu (kliknij)\nBłąd odczytu (kliknij)");
-    EXPECT_EQ(window::unreadableFolderLine("Symulator"), "Błąd odczytu (kliknij) – Symulator");
+    EXPECT_EQ(window::unreadableFolderLine("Symulator"),
+              "Błąd odczytu (kliknij) – Symulator\nBłąd odczytu (kliknij)");
 }
 
 // A row too wide for the window shows the first of its forms that fits whole, so that a row a
@@ -662,6 +665,35 @@ TEST(StatusRow, ShowsTheFirstFormThatFitsWhole) {
     }
     EXPECT_EQ(platform::fittingForm("Teraz: jesień", [](std::string_view) { return false; }),
               "Teraz: jesień");
+}
+
+// A message box's text fits its screen: a path wider than the box loses its middle to "…", both
+// its ends kept, and lines too many for the screen's height give way in the middle, the first
+// (what happened) and the last (what to do) kept.
+TEST(BoxText, FitsTheScreen) {
+    // Widths in characters, "…" one.
+    const auto width = [](std::string_view line) {
+        return static_cast<int>(std::count_if(line.begin(), line.end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        }));
+    };
+    std::string path = "/home/gracz";
+    for (int folder = 0; folder < 250; ++folder) {
+        path += "/katalog_" + std::to_string(folder);
+    }
+    const std::string shownPath = platform::boxText(
+        "Nie ma katalogu " + path + ". Podaj katalog symulatora.", 30, 600, 15, width);
+    EXPECT_EQ(shownPath,
+              "Nie ma katalogu\n/home/gracz/kat…8/katalog_249.\nPodaj katalog symulatora.");
+    // A text that fits is wrapped alone.
+    EXPECT_EQ(platform::boxText("Nie ma katalogu /gra. Podaj katalog.", 30, 600, 15, width),
+              "Nie ma katalogu /gra. Podaj\nkatalog.");
+    std::string words;
+    for (int word = 0; word < 40; ++word) {
+        words += " słowo" + std::to_string(word);
+    }
+    EXPECT_EQ(platform::boxText("Początek.\n" + words.substr(1) + "\nKoniec.", 20, 75, 15, width),
+              "Początek.\nsłowo0 słowo1 słowo2\n…\nsłowo39\nKoniec.");
 }
 
 // The whole state a click on the row shows when it is no listing: a swap running, or no set.

@@ -3,6 +3,8 @@
 #include <array>
 #include <chrono>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "switching/failure.h"
@@ -26,7 +28,8 @@ TForm1::TForm1(platform::Application& application, switching::FileSystem& files,
             // A name that cannot be shown: the row goes without it, the list has the path.
         }
     }
-    PokazStan();
+    // The state is read once the window is on the screen (onActivated), in the background:
+    // until then Label5 says that it is being read, the options and Button1 as created.
 }
 
 TForm1::~TForm1() {
@@ -48,8 +51,53 @@ void TForm1::PokazStan() noexcept {
     application_.guard([this] { readState(); });
 }
 
+void TForm1::lookInBackground() noexcept {
+    // One look at a time; a wait for another swap reads the state when it ends.
+    if (closed_ || background_ != Background::None) {
+        return;
+    }
+    struct Found {
+        std::optional<switching::FolderState> state;
+        std::exception_ptr failure;
+    };
+    auto found = std::make_shared<Found>();
+    const unsigned begun = reads_;
+    try {
+        form_->runInBackground(
+            [this, found, directory = KatalogProgramu] {
+                try {
+                    // Only tried here: a look waits for a swap in the background.
+                    found->state =
+                        switching::inspectFolder(files_, directory, std::chrono::milliseconds{0});
+                } catch (...) {
+                    found->failure = std::current_exception();
+                }
+            },
+            [this, found, begun] {
+                background_ = Background::None;
+                // A handler still running reads the state itself when it ends, and a read on
+                // the UI thread since this look began is newer than it.
+                if (!busy_ && !closed_ && begun == reads_) {
+                    showState(found->state ? &*found->state : nullptr, found->failure);
+                }
+                if (std::exchange(waitAfterTheLook_, false)) {
+                    readAgainAfterTheSwap();
+                }
+            });
+        background_ = Background::Look;
+    } catch (...) {
+        // No thread to look on: the UI thread looks.
+        PokazStan();
+    }
+}
+
 void TForm1::readAgainAfterTheSwap() {
-    if (waitingForTheSwap_) {
+    if (closed_ || background_ == Background::WaitForTheSwap) {
+        return;
+    }
+    // A read on the UI thread met the swap while the look ran: the wait follows the look.
+    if (background_ == Background::Look) {
+        waitAfterTheLook_ = true;
         return;
     }
     form_->runInBackground(
@@ -57,16 +105,30 @@ void TForm1::readAgainAfterTheSwap() {
             switching::waitWhileASwapRuns(files_, directory, [this] { return going_.load(); });
         },
         [this] {
-            waitingForTheSwap_ = false;
+            background_ = Background::None;
             // A handler still running reads the state itself when it ends.
             if (!busy_ && !closed_) {
                 PokazStan();
             }
         });
-    waitingForTheSwap_ = true;
+    background_ = Background::WaitForTheSwap;
 }
 
 void TForm1::readState() {
+    ++reads_;
+    std::optional<switching::FolderState> state;
+    std::exception_ptr failure;
+    try {
+        // Only tried here: a look waits for a swap in the background.
+        state = switching::inspectFolder(files_, KatalogProgramu, std::chrono::milliseconds{0});
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    showState(state ? &*state : nullptr, failure);
+}
+
+void TForm1::showState(const switching::FolderState* found, std::exception_ptr failed) {
+    firstLookDone_ = true;
     std::array<bool, switching::kSeasons.size()> available{};
     try {
         const switching::Path executable = files_.executablePath();
@@ -74,9 +136,10 @@ void TForm1::readState() {
         const std::string shownDirectory = files_.toUtf8(directory);
         const std::string programName = files_.toUtf8(switching::fileNameOf(executable));
         try {
-            // Only tried here: a look waits for a swap in the background.
-            const switching::FolderState state =
-                switching::inspectFolder(files_, directory, std::chrono::milliseconds{0});
+            if (failed) {
+                std::rethrow_exception(failed);
+            }
+            const switching::FolderState& state = *found;
             form_->setText(window::Label5, window::statusLine(state, programName, rowFolder_));
             stateReport_ =
                 window::stateReport(state, shownDirectory, programName, !rowFolder_.empty());
@@ -201,7 +264,14 @@ void TForm1::Label5Click() {
 }
 
 void TForm1::onActivated() {
-    if (!busy_ && !closed_) {
+    if (busy_ || closed_) {
+        return;
+    }
+    // The first activation is the window coming onto the screen: its look runs in the
+    // background. Later ones read the state again at once.
+    if (!firstLookDone_) {
+        lookInBackground();
+    } else {
         PokazStan();
     }
 }

@@ -8,6 +8,7 @@
 
 #include "platform/ui.h"
 #include "switching/file_system.h"
+#include "switching/folder_state.h"
 
 class TForm1 final : public platform::FormEvents {
   public:
@@ -27,6 +28,11 @@ class TForm1 final : public platform::FormEvents {
     // failure in the standard failure report. Never waits: while another swap holds the folder
     // the row says so at once, and the state is read again when that swap ends.
     void PokazStan() noexcept;
+    // The same read on the form's background thread, the UI thread staying free: the window's
+    // first look, once it is on the screen. What it finds is shown unless the state was read on
+    // the UI thread since it began (a press reads it again, and the swap checks everything
+    // anew under the folder's lock).
+    void lookInBackground() noexcept;
     // One shell rename, with the form as owner of the shell's windows.
     switching::RenameResult hRenameFile(switching::Path from, switching::Path to);
     // The swap; closes the form when it completes. Throws on refusals and failures.
@@ -49,6 +55,7 @@ class TForm1 final : public platform::FormEvents {
     void onClick(std::size_t control) override;
     void onActivated() override;
     void readState();
+    void showState(const switching::FolderState* state, std::exception_ptr failure);
     void readAgainAfterTheSwap();
     std::string folderOfRow() const;
 
@@ -63,7 +70,15 @@ class TForm1 final : public platform::FormEvents {
     // is read once the handler is done instead.
     bool busy_ = false;
     bool closed_ = false;
-    // A thread waits for another swap to end, and the form going stops it.
-    bool waitingForTheSwap_ = false;
+    // The form's background thread, one work at a time: a look, or a wait for another swap to
+    // end, which the form going stops.
+    enum class Background { None, Look, WaitForTheSwap };
+    Background background_ = Background::None;
+    // A read on the UI thread met another swap while the look ran: wait for it after the look.
+    bool waitAfterTheLook_ = false;
+    // The first look has ended: until then Label5 says that the folder is being looked at.
+    bool firstLookDone_ = false;
+    // Counts the reads on the UI thread; a look begun before the last of them is out of date.
+    unsigned reads_ = 0;
     std::atomic<bool> going_ = false;
 };

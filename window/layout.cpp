@@ -53,8 +53,10 @@ const std::array<platform::ControlLayout, kControlCount> kControls = [] {
     controls[Label2] = label("Label2", 56, 16, 50, "v0.1 alpha");
     controls[Label3] = label("Label3", 38, 141, 83, kCredit);
     controls[Label4] = label("Label4", 18, 157, 124, build_settings::kForumAddress);
-    // The folder's state, set by the form; the full client width, a row below Label4.
-    controls[Label5] = label("Label5", 0, 157 + kRowPitch, 161, "", ControlKind::StatusLabel);
+    // The folder's state, set by the form once it has looked; the full client width, a row
+    // below Label4.
+    controls[Label5] =
+        label("Label5", 0, 157 + kRowPitch, 161, kLookingLine, ControlKind::StatusLabel);
     return controls;
 }();
 

@@ -142,10 +142,15 @@ std::string shorterForms(std::initializer_list<std::string> forms) {
 const std::string kNoSets = "Brak zestawów (kliknij)";
 const std::string kReadFailed = "Błąd odczytu (kliknij)";
 
-// A row that names its folder: the state first, so that the row's ellipsis takes the end of a
-// long folder name rather than what the row says.
-std::string withFolder(std::string row, std::string_view folder) {
-    return row + " – " + std::string(folder);
+// A row that names its folder: each of the state's forms first with the folder's name after it,
+// then without it, so that a long name gives way before the state's own words do and the row
+// shows a whole phrase, "(kliknij)" kept.
+std::string withFolder(std::initializer_list<std::string> forms, std::string_view folder) {
+    std::string text;
+    for (const std::string& form : forms) {
+        text += (text.empty() ? "" : "\n") + form + " – " + std::string(folder) + "\n" + form;
+    }
+    return text;
 }
 
 }  // namespace
@@ -154,12 +159,12 @@ std::string statusLine(const FolderState& state, std::string_view programName,
                        std::string_view folder) {
     const bool named = !folder.empty();
     if (state.switchRunning) {
-        return named ? withFolder("Trwa zmiana zestawu", folder)
+        return named ? withFolder({"Trwa zmiana zestawu"}, folder)
                      : shorterForms({"Trwa zmiana zestawu tekstur", "Trwa zmiana zestawu"});
     }
     if (holdsNoSets(state)) {
         // The program needs moving only when it works in its own folder.
-        return named ? withFolder(kNoSets, folder)
+        return named ? withFolder({kNoSets}, folder)
                      : shorterForms(
                            {"Połóż " + std::string(programName) + " obok " + kActive + " (kliknij)",
                             "Połóż obok " + kActive + " (kliknij)", kNoSets});
@@ -171,20 +176,19 @@ std::string statusLine(const FolderState& state, std::string_view programName,
     if (held != state.problems.end()) {
         const std::string close = "Zamknij " + held->holders.front().program +
                                   (held->holders.size() > 1 ? " i inne" : "") + " (kliknij)";
+        const std::string plain =
+            held->holders.size() > 1 ? "Zamknij programy (kliknij)" : "Zamknij program (kliknij)";
         // A long program name gives way to the plain step.
-        return named
-                   ? withFolder(close, folder)
-                   : shorterForms({close, held->holders.size() > 1 ? "Zamknij programy (kliknij)"
-                                                                   : "Zamknij program (kliknij)"});
+        return named ? withFolder({close, plain}, folder) : shorterForms({close, plain});
     }
     if (!state.problems.empty() || !state.hasActive || state.active.marker.season == nullptr) {
         const std::string count =
             problemCount(std::max<std::size_t>(state.problems.size(), 1)) + " (kliknij)";
         // "Uwaga: " gives way to the folder's name, which would push "(kliknij)" out of the row.
-        return named ? withFolder(count, folder) : shorterForms({"Uwaga: " + count, count});
+        return named ? withFolder({count}, folder) : shorterForms({"Uwaga: " + count, count});
     }
     const std::string season = "Teraz: " + std::string(seasonWord(*state.active.marker.season));
-    return named ? withFolder(season, folder) : season;
+    return named ? withFolder({season}, folder) : season;
 }
 
 std::string stateReport(const FolderState& state, std::string_view directory,
@@ -221,7 +225,7 @@ std::string stateReport(const FolderState& state, std::string_view directory,
 
 std::string unreadableFolderLine(std::string_view folder) {
     return folder.empty() ? shorterForms({"Nie można odczytać katalogu (kliknij)", kReadFailed})
-                          : withFolder(kReadFailed, folder);
+                          : withFolder({kReadFailed}, folder);
 }
 
 std::string ioErrorMessage(int code) {

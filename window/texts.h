@@ -45,6 +45,9 @@ std::string swapMessage(const switching::SwapResult& result);
 // The whole question, "Tak" saying what it does, and, below it, what to mend after a "Nie".
 std::string questionText(const switching::Confirmation& confirmation);
 
+// Label5 while the window's first look at the folder runs.
+inline constexpr std::string_view kLookingLine = "Sprawdzam katalog…";
+
 // Whether the folder holds no texture set at all: the program was put somewhere else than the
 // host's folder.
 bool holdsNoSets(const switching::FolderState& state);
@@ -52,8 +55,8 @@ bool holdsNoSets(const switching::FolderState& state);
 // One short row: the active season, the number of problems, or where the program belongs; with
 // shorter forms of itself on further lines, each a whole phrase (platform::ControlKind).
 // programName is the executable's file name ("Zmieniacz.exe"). folder: the name of a folder
-// given on the command line or chosen, which the row ends with; empty for the program's own
-// folder, whose rows say nothing of it.
+// given on the command line or chosen, which each form ends with before it is given again
+// without it; empty for the program's own folder, whose rows say nothing of it.
 std::string statusLine(const switching::FolderState& state, std::string_view programName,
                        std::string_view folder = {});
 

@@ -49,7 +49,8 @@ class Backend:
 
 
 BACKENDS = {
-    "linux": Backend("linux", "zmieniacz", "zmieniacz", (), (), 15),
+    # One title on both: the program's name as the desktop shows it.
+    "linux": Backend("linux", "zmieniacz", "Zmieniacz", (), (), 15),
     "wine": Backend("wine", "Zmieniacz.exe", "Zmieniacz", (), ("wineserver",), 90),
 }
 
@@ -177,6 +178,19 @@ class Program:
         self.main = x.poll(f"the main window, one viewable window of {self.started_as()}",
                            started, self.backend.start_timeout)
         return self.main
+
+    def first_look_ended(self) -> None:
+        """Waits for the window's first look at the folder, which it begins once on the screen:
+        until it ends, Label5 says that it looks, and the options are as created."""
+        looking = self.sample.looking_row()
+        shot = self.artifacts / f"row-first-look-{self.backend.name}.png"
+
+        def ended():
+            painted_row(self.main, self.layout, shot)
+            return (int(x.tool("identify", "-format", "%k", str(shot))) > 1
+                    and not same_pixels(shot, looking))
+        x.poll(f"the first look to end (Label5 still as {looking})", ended,
+               self.backend.start_timeout, interval=0.1)
 
     def click(self, control: str) -> None:
         x.click(self.main, *self.layout.centre(control))
@@ -311,6 +325,15 @@ class Sample:
             x.focus(None)
             self._stop(process)
 
+    def looking_row(self) -> Path:
+        """Label5 as the form is created, while its first look runs; drawn once per build of
+        the sample and kept among the artifacts for the other cases."""
+        built = int(self.path.stat().st_mtime)
+        kept = self.artifacts / f"expected-looking-{self.backend.name}-{built}.png"
+        if not kept.exists():
+            self.row(self.layout.controls["Label5"]["text"], "looking").replace(kept)
+        return kept
+
     def row(self, text: str, name: str) -> Path:
         """The form's Label5 with text, as the program would draw it."""
         process = self._start("row", text)
@@ -341,6 +364,16 @@ class Sample:
         client = (int(rows[0][0]), int(rows[0][1]))
         return client, [(text, kind == "radio", *map(int, numbers))
                         for text, kind, *numbers in rows[1:]]
+
+    def rows(self) -> tuple[int, str]:
+        """Every kind of status row set in this backend's form, with and without a folder's
+        name: the exit code (1: a row cut) and a line per row of what the label shows."""
+        with tempfile.TemporaryDirectory() as folder:
+            listing = Path(folder) / "rows.txt"
+            code = subprocess.run([*self.backend.launcher, str(self.path), "rows",
+                                   shown_path(self.backend, listing)], stdin=subprocess.DEVNULL,
+                                  capture_output=True, timeout=120).returncode
+            return code, listing.read_text(encoding="utf-8") if listing.exists() else ""
 
     def report(self, folder: Path, name: str, named: bool = False) -> Path:
         """The message box of folder's state, as a click on the row should show it: for the
@@ -770,6 +803,52 @@ def case_status_row(program: Program, host: Host, artifacts: Path) -> None:
     assert program.exit_code() == 0
 
 
+def case_row_forms(program: Program, host: Host, artifacts: Path) -> None:
+    """No status row is cut, in the program's own folder or with a folder's name, measured in
+    the form's real font: a row too wide shows its shorter whole form, "(kliknij)" kept."""
+    code, listing = program.sample.rows()
+    (artifacts / f"row-forms-{program.backend.name}.txt").write_text(listing, encoding="utf-8")
+    cut = [line for line in listing.splitlines() if not line.startswith("whole\t")]
+    assert code == 0 and listing and not cut, f"exit {code}; rows cut:\n" + "\n".join(cut)
+    x.request_close(program.main)
+    assert program.exit_code() == 0
+
+
+def long_path(host: Host, spaced: bool) -> Path:
+    """A folder that is not there, 5,025 characters long: one word, or words a space apart."""
+    folder, number = host.temp, 0
+    while len(str(folder)) < 5025:
+        folder = folder / (f"gra {number}" if spaced else f"katalog_symulatora_{number}")
+        number += 1
+    return Path(str(folder)[:5025])
+
+
+def case_tall_box(program: Program, host: Host, artifacts: Path) -> None:
+    """Given a folder of a path longer than the screen can show, the program's box fits the
+    screen (OK on it): the path loses its middle to "…", in one word or in many, and standard
+    error has it whole."""
+    width, height = x.screen_size()
+    for spaced in (False, True):
+        shown = program if not spaced else Program(
+            program.backend, host, program.layout, artifacts, "tall_box-spaced",
+            (shown_path(program.backend, long_path(host, True)),))
+        try:
+            box = shown.dialog(program.backend.title, timeout=program.backend.start_timeout)
+            x.screenshot(box, str(artifacts / f"tall-box-{spaced}-{program.backend.name}.png"))
+            frame = x.geometry(box)
+            assert 0 <= frame.top and frame.top + frame.height <= height and frame.height > 60, (
+                f"the box at {frame} on a {width}x{height} screen")
+            shown.dismiss(box)
+            assert shown.exit_code() != 0
+            # Under Wine too: the Windows program writes to the standard error it was given.
+            shown.log.flush()
+            said = shown.log_path.read_text(errors="replace")
+            assert shown_path(program.backend, long_path(host, spaced)) in said, \
+                "the whole path not on standard error"
+        finally:
+            shown.stop()
+
+
 def case_held_set(program: Program, host: Host, artifacts: Path) -> None:
     """A program holding a file of the active set ("sleep", the file its standard input): once the
     window is active again its row says to close it, before any click; a press then brings the
@@ -998,14 +1077,16 @@ def arrange_named_folder(host: Host) -> None:
 
 def case_named_folder(program: Program, host: Host, artifacts: Path) -> None:
     """Started with a folder argument, the window works there and Label5 ends with the folder's
-    name, cut short with an ellipsis as the row is; the list names the whole folder."""
+    name where the row has room for it, else shows the state alone; the list names the whole
+    folder."""
     sample = program.sample
-    expect_row(program, sample, f"Teraz: jesień – {NAMED_FOLDER}", "named-healthy")
+    expect_row(program, sample, f"Teraz: jesień – {NAMED_FOLDER}\nTeraz: jesień", "named-healthy")
     spring_marker = host.root / "textures_wiosna" / MARKER
     saved = spring_marker.read_bytes()
     arrange_problems(host)
     sample.activate_again(program)
-    expect_row(program, sample, f"2 problemy (kliknij) – {NAMED_FOLDER}", "named-problems")
+    expect_row(program, sample, f"2 problemy (kliknij) – {NAMED_FOLDER}\n2 problemy (kliknij)",
+               "named-problems")
     expect_state_list(program, artifacts, sample.report(host.root, "named-list", named=True),
                       "named-list")
     (host.root / "textures_old").rmdir()
@@ -1149,15 +1230,22 @@ ARRANGE = {
                                                                           "textures_lato"),
 }
 
+# The program shows a box and no form: found by the case itself, or as the main window.
+BOX_FIRST = {"tall_box"}
+NO_FORM = {*BOX_FIRST, "options"}
+
 # The program's command line, from the arranged host.
 ARGUMENTS = {
     "named_folder": lambda backend, host: (shown_path(backend, host.root),),
     "options": lambda backend, host: (next(iter(OPTION_BOXES)),),
+    "tall_box": lambda backend, host: (shown_path(backend, long_path(host, False)),),
 }
 
 CASES = {
     "named_folder": case_named_folder,
     "status_row": case_status_row,
+    "tall_box": case_tall_box,
+    "row_forms": case_row_forms,
     "swap_elsewhere": case_swap_elsewhere,
     "held_set": case_held_set,
     "state_list": case_state_list,
@@ -1309,7 +1397,10 @@ def main() -> int:
             arguments = ARGUMENTS[args.case](backend, host) if args.case in ARGUMENTS else ()
             program = Program(backend, host, layout, args.artifacts, args.case, arguments)
             program.sample = Sample(backend, args.sample, layout, args.artifacts)
-            program.main_window()
+            if args.case not in BOX_FIRST:
+                program.main_window()
+            if args.case not in NO_FORM:
+                program.first_look_ended()
             CASES[args.case](program, host, args.artifacts)
         except Exception:
             if program is not None:

@@ -39,6 +39,7 @@ class HeadlessForm final : public platform::Form {
         texts_.at(control) = platform::fittingForm(text, [](std::string_view) { return true; });
     }
     const std::string& text(std::size_t control) const { return texts_.at(control); }
+    std::string shownText(std::size_t control) const override { return texts_.at(control); }
     const std::vector<std::string>& texts() const { return texts_; }
     void close() override { closed_ = true; }
     switching::NativeWindow handle() const override { return nullptr; }
