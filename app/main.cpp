@@ -1,7 +1,7 @@
 #include "app/window_start.h"
-#include "platform/command_line.h"
-#include "platform/files.h"
-#include "platform/ui.h"
+#include "platform/command_line/command_line.h"
+#include "platform/files/files.h"
+#include "platform/ui/ui.h"
 #include "window/form.h"
 #include "window/texts.h"
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace program_folder {
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <utility>
 
-#include "platform/descriptor_posix.h"
-#include "platform/files.h"
+#include "platform/common/descriptor_posix.h"
+#include "platform/files/files.h"
 #include "switching/season_name.h"
 
 namespace remembered_folder {

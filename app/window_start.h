@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/program_folder.h"
-#include "platform/ui.h"
+#include "platform/ui/ui.h"
 
 namespace program_folder {
 
@@ -36,7 +36,7 @@ struct WindowStart {
 
 // The option that shows the text after it in a message box with OK alone, and no form: zmien's
 // notice of a refusal before the host starts. Once the box is up, the program closes its standard
-// output (see platform/host_start.h).
+// output (see platform/host_start/host_start.h).
 inline constexpr std::string_view kNoticeOption = "--komunikat";
 
 // The window's folder from its arguments, in this order: the one folder named; its own folder

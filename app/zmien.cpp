@@ -3,10 +3,10 @@
 #include "app/window_start.h"
 #include "app/zmien_command.h"
 #include "app/zmien_texts.h"
-#include "platform/command_line.h"
-#include "platform/console.h"
-#include "platform/files.h"
-#include "platform/host_start.h"
+#include "platform/command_line/command_line.h"
+#include "platform/console/console.h"
+#include "platform/files/files.h"
+#include "platform/host_start/host_start.h"
 #include "texts/texts.h"
 
 namespace {

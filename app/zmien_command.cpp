@@ -7,7 +7,7 @@
 
 #include "app/program_folder.h"
 #include "app/zmien_texts.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "switching/folder_state.h"
 #include "switching/season_name.h"
 #include "switching/seasons.h"

@@ -13,7 +13,7 @@
 
 #include "bench/holders_check.h"
 #include "bench/temp_folder.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "switching/folder_state.h"
 #include "switching/marker.h"
 

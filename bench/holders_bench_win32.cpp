@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/process_table.h"
+#include "platform/processes/process_table.h"
 
 int wmain(int argc, wchar_t** argv) {
     std::vector<switching::Path> folders(argv + 1, argv + argc);

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bench/temp_folder.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "switching/marker.h"
 
 extern char** environ;

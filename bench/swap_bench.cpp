@@ -11,7 +11,7 @@
 #include <string>
 
 #include "bench/temp_folder.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "switching/swap.h"
 
 namespace {

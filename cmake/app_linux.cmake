@@ -50,7 +50,7 @@ add_custom_command(
 # Other folders' targets that compile the FLTK side (the tests' status_sample) wait for it.
 add_custom_target(zmieniacz_icon DEPENDS ${zmieniacz_icon_header})
 
-add_executable(zmieniacz app/main.cpp platform/ui_fltk.cpp ${zmieniacz_icon_header})
+add_executable(zmieniacz app/main.cpp platform/ui/ui_fltk.cpp ${zmieniacz_icon_header})
 target_link_libraries(zmieniacz PRIVATE zmieniacz_window_start zmieniacz_remembered_folder
                                         zmieniacz_command_line zmieniacz_fltk)
 set_target_properties(zmieniacz PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

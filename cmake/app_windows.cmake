@@ -10,17 +10,17 @@ if(NOT MSVC)
 endif()
 
 # The window renames through the shell on Windows; zmien.exe, without it, imports no SHELL32.
-add_library(zmieniacz_ui STATIC platform/ui_win32.cpp platform/shell_rename_win32.cpp)
+add_library(zmieniacz_ui STATIC platform/ui/ui_win32.cpp platform/shell_rename/shell_rename_win32.cpp)
 target_link_libraries(zmieniacz_ui PUBLIC zmieniacz_window zmieniacz_files user32 gdi32 comctl32
                                           shell32)
 zmieniacz_warnings(zmieniacz_ui)
 # Both programs narrow their DLL search first thing; the shell loads DLLs on their behalf.
-add_library(zmieniacz_dll_search STATIC platform/dll_search_win32.cpp)
+add_library(zmieniacz_dll_search STATIC platform/dll_search/dll_search_win32.cpp)
 target_include_directories(zmieniacz_dll_search PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 zmieniacz_warnings(zmieniacz_dll_search)
 target_link_libraries(zmieniacz_ui PUBLIC zmieniacz_dll_search)
 # Under Wine the console's window tells whether a terminal outlives the program; the launcher's
-# notice is a message box. Both load USER32 when they need it (platform/dll_search.h).
+# notice is a message box. Both load USER32 when they need it (platform/dll_search/dll_search.h).
 target_link_libraries(zmieniacz_console PUBLIC zmieniacz_dll_search)
 target_link_libraries(zmieniacz_host_start PUBLIC zmieniacz_dll_search)
 
@@ -175,7 +175,7 @@ if(BUILD_TESTING)
   endforeach()
 
   add_executable(files_win32_check tests/windows_binary/files_win32_check.cpp
-                                   platform/shell_rename_win32.cpp)
+                                   platform/shell_rename/shell_rename_win32.cpp)
   target_link_libraries(files_win32_check PRIVATE zmieniacz_files shell32)
   zmieniacz_windows_test_tool(files_win32_check)
   # The DLL-search fallback of a Windows 7 without KB2533623, in a process of its own.

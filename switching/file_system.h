@@ -34,7 +34,7 @@ struct RenameWindows {
 
 // What the program was doing when the system said no: the file system's calls, and the
 // program's own start, which fail the same way (a code, the system's words) and are worded by the
-// front ends. The window's own failures are the desktop layer's (platform/ui.h).
+// front ends. The window's own failures are the desktop layer's (platform/ui/ui.h).
 enum class FileOperation {
     ReadMarker,
     LockFolder,

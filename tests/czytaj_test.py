@@ -24,8 +24,8 @@ SOURCES = [
     "texts/texts.cpp", "switching/seasons.h", "window/texts.cpp",
     "window/texts.h", "window/form.cpp", "window/layout.cpp", "app/zmien_texts.cpp",
     "app/zmien_texts.h", "app/zmien_command.cpp", "app/zmien.cpp", "app/window_start.cpp",
-    "app/program_folder.cpp", "platform/ui_win32.cpp",
-    "platform/ui_fltk.cpp",
+    "app/program_folder.cpp", "platform/ui/ui_win32.cpp",
+    "platform/ui/ui_fltk.cpp",
 ]
 # Names the message code uses for fixed texts.
 CONSTANTS = {

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "switching/swap.h"
 #include "tests/support/headless_ui.h"
 #include "tests/support/host_folder.h"

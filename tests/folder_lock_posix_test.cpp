@@ -21,8 +21,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/folder_lock_file.h"
+#include "platform/files/files.h"
+#include "platform/files/folder_lock_file.h"
 #include "switching/folder_state.h"
 #include "switching/swap.h"
 #include "tests/support/host_folder.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/zmien_command.h"
-#include "platform/files.h"
-#include "platform/host_start.h"
+#include "platform/files/files.h"
+#include "platform/host_start/host_start.h"
 #include "tests/support/host_folder.h"
 #include "tests/support/sample_sets.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "switching/marker.h"
 #include "tests/support/host_folder.h"
 #include "tests/support/test_file_system.h"

@@ -5,8 +5,8 @@
 #include <functional>
 #include <stdexcept>
 
-#include "platform/files.h"
-#include "platform/ui.h"
+#include "platform/files/files.h"
+#include "platform/ui/ui.h"
 #include "texts/texts.h"
 #include "window/texts.h"
 

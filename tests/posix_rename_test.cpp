@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/zmien_command.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "tests/support/host_folder.h"
 #include "tests/support/sample_sets.h"
 

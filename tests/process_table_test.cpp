@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/process_table.h"
+#include "platform/processes/process_table.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "platform/shell_answer.h"
+#include "platform/shell_rename/shell_answer.h"
 
 namespace {
 

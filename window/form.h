@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui.h"
+#include "platform/ui/ui.h"
 #include "switching/file_system.h"
 #include "switching/folder_state.h"
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstddef>
 
-#include "platform/ui.h"
+#include "platform/ui/ui.h"
 #include "switching/seasons.h"
 
 namespace window {

@@ -6,7 +6,7 @@
 #include <exception>
 #include <string>
 
-#include "platform/ui.h"
+#include "platform/ui/ui.h"
 #include "switching/folder_state.h"
 #include "switching/swap.h"
 

@@ -9,8 +9,8 @@
 #include <future>
 #include <thread>
 
-#include "platform/files.h"
-#include "platform/ui.h"
+#include "platform/files/files.h"
+#include "platform/ui/ui.h"
 #include "window/layout.h"
 #include "window/texts.h"
 

@@ -28,11 +28,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/ui.h"
+#include "platform/files/files.h"
+#include "platform/ui/ui.h"
 #ifdef _WIN32
-#include "platform/text_win32.h"
-#include "platform/ui_win32.h"
+#include "platform/common/text_win32.h"
+#include "platform/ui/ui_win32.h"
 #endif
 #include "switching/folder_state.h"
 #include "window/layout.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "switching/marker.h"
 #include "switching/season_name.h"
 #include "switching/seasons.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "switching/failure.h"
 #include "window/texts.h"
 

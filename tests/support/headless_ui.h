@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ui.h"
+#include "platform/ui/ui.h"
 
 namespace testing_ui {
 

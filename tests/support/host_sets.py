@@ -51,7 +51,7 @@ def own_folder(path: Path, others_may: int) -> bool:
 
 def lock_files() -> Path:
     """This user's lock files' folder, as the programs choose it and make it when missing
-    (platform/folder_lock_file.h)."""
+    (platform/files/folder_lock_file.h)."""
     runtime = os.environ.get("XDG_RUNTIME_DIR", "").rstrip("/")
     candidates = []
     if runtime.startswith("/") and own_folder(Path(runtime), 0o022):
@@ -70,7 +70,7 @@ def lock_files() -> Path:
 
 
 def lock_file(folder: Path) -> Path:
-    """The folder's lock file, which locking the folder makes (platform/folder_lock_file.h)."""
+    """The folder's lock file, which locking the folder makes (platform/files/folder_lock_file.h)."""
     return lock_files() / f"{folder.stat().st_ino:016x}"
 
 
@@ -83,7 +83,7 @@ def remove_host(temp: Path, host: Path) -> None:
 
 
 def hold_switch_lock(folder: Path) -> int:
-    """Holds the folder as a running switch of the native program does (platform/files_posix.cpp):
+    """Holds the folder as a running switch of the native program does (platform/files/files_posix.cpp):
     write locks on the switches' bytes of the folder's lock file, which the Windows programs
     under Wine see too. Closing the descriptor ends it."""
     fd = os.open(lock_file(folder), os.O_RDWR | os.O_CREAT, 0o600)

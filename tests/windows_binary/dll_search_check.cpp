@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/dll_search.h"
+#include "platform/dll_search/dll_search.h"
 #include "tests/windows_binary/check_report.h"
 
 namespace {

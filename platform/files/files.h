@@ -22,8 +22,9 @@ using RenameCall = int (*)(int fromDirectory, const char* from, int toDirectory,
                            unsigned int flags);
 std::unique_ptr<switching::FileSystem> fileSystemRenamingBy(RenameCall rename);
 
-// The lock file that locking the folder uses now, for this user (platform/folder_lock_file.h):
-// its folder is made when missing. Throws switching::FileError as the lock does.
+// The lock file that locking the folder uses now, for this user
+// (platform/files/folder_lock_file.h): its folder is made when missing. Throws switching::FileError
+// as the lock does.
 switching::Path lockFilePath(const switching::Path& folder);
 #endif
 

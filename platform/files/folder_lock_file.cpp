@@ -1,4 +1,4 @@
-#include "platform/folder_lock_file.h"
+#include "platform/files/folder_lock_file.h"
 
 namespace platform::folder_lock_file {
 

@@ -1,5 +1,5 @@
 // How a Windows command line is read argument by argument, for the splitter and for what follows
-// "--" (platform/command_line.h); within the platform layer only.
+// "--" (platform/command_line/command_line.h); within the platform layer only.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +13,7 @@ inline bool isBlank(wchar_t c) {
 }
 
 // Calls take(argument, end) for each argument in turn, end being where it ends in the line, until
-// take returns true. The rules: splitCommandLine's, in platform/command_line.h.
+// take returns true. The rules: splitCommandLine's, in platform/command_line/command_line.h.
 template <typename Take>
 void forEachArgument(std::wstring_view line, Take take) {
     std::size_t at = 0;

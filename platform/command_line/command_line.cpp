@@ -1,5 +1,5 @@
-#include "platform/command_line.h"
-#include "platform/command_line_words.h"
+#include "platform/command_line/command_line.h"
+#include "platform/command_line/command_line_words.h"
 
 namespace platform {
 

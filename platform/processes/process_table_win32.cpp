@@ -23,9 +23,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/process_table.h"
-#include "platform/text_win32.h"
+#include "platform/common/text_win32.h"
+#include "platform/files/files.h"
+#include "platform/processes/process_table.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/shell_answer.h"
+#include "platform/shell_rename/shell_answer.h"
 
 namespace platform {
 namespace {

@@ -7,11 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/folder_lock_file.h"
-#include "platform/process_table.h"
-#include "platform/shell_answer.h"
-#include "platform/text_win32.h"
+#include "platform/common/handle_win32.h"
+#include "platform/common/text_win32.h"
+#include "platform/files/files.h"
+#include "platform/files/folder_lock_file.h"
+#include "platform/processes/process_table.h"
+#include "platform/shell_rename/shell_answer.h"
 #include "switching/failure.h"
 
 namespace platform {
@@ -62,24 +63,6 @@ std::wstring widen(UINT codePage, std::string_view bytes) {
     throw FileError(operation, path, switching::win32Code(error),
                     systemMessage(static_cast<int>(error), path.c_str()));
 }
-
-class Handle {
-  public:
-    explicit Handle(HANDLE handle) : handle_(handle) {}
-    Handle(Handle&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
-    ~Handle() {
-        if (handle_ != nullptr) {
-            CloseHandle(handle_);
-        }
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    Handle& operator=(Handle&&) = delete;
-    HANDLE get() const { return handle_; }
-
-  private:
-    HANDLE handle_;
-};
 
 class Win32InputFile final : public InputFile {
   public:
@@ -565,18 +548,6 @@ std::wstring lockName(const BY_HANDLE_FILE_INFORMATION& identity) {
     appendHex(name, identity.nFileIndexLow);
     return name;
 }
-
-class FindHandle {
-  public:
-    explicit FindHandle(HANDLE handle) : handle_(handle) {}
-    ~FindHandle() { FindClose(handle_); }
-    FindHandle(const FindHandle&) = delete;
-    FindHandle& operator=(const FindHandle&) = delete;
-    HANDLE get() const { return handle_; }
-
-  private:
-    HANDLE handle_;
-};
 
 class Win32FileSystem final : public FileSystem {
   public:

@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "platform/dll_search.h"
+#include "platform/dll_search/dll_search.h"
 
 namespace platform {
 

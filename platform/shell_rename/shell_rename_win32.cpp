@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/shell_answer.h"
-#include "platform/text_win32.h"
+#include "platform/common/text_win32.h"
+#include "platform/files/files.h"
+#include "platform/shell_rename/shell_answer.h"
 
 namespace platform {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cerrno>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace platform {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host_start.h"
+#include "platform/host_start/host_start.h"
 
 extern char** environ;
 

@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dll_search.h"
-#include "platform/files.h"
-#include "platform/text_win32.h"
-#include "platform/ui.h"
-#include "platform/ui_win32.h"
+#include "platform/common/text_win32.h"
+#include "platform/dll_search/dll_search.h"
+#include "platform/files/files.h"
+#include "platform/ui/ui.h"
+#include "platform/ui/ui_win32.h"
 #include "switching/failure.h"
 
 namespace platform {
@@ -976,7 +976,8 @@ std::unique_ptr<Application> createApplication(DesktopWords words) {
 std::unique_ptr<Application> createApplication(DesktopWords words, CommonControlsLookup lookup) {
     // First of all: the program sits among other people's DLLs, so the DLLs the shell, the
     // common controls and the themes load later are to come from System32, as far as this
-    // Windows allows (platform/dll_search.h says what a Windows 7 without KB2533623 leaves open).
+    // Windows allows (platform/dll_search/dll_search.h says what a Windows 7 without KB2533623
+    // leaves open).
     unsigned long dllSearchError = 0;
     const DllSearch dllSearch = narrowDllSearch(dllSearchError);
     auto application = std::make_unique<Win32Application>(std::move(words));

@@ -1,6 +1,6 @@
 // Apart from the splitter, so that a program that only splits its command line links none of it.
-#include "platform/command_line.h"
-#include "platform/command_line_words.h"
+#include "platform/command_line/command_line.h"
+#include "platform/command_line/command_line_words.h"
 
 namespace platform {
 

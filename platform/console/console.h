@@ -1,5 +1,5 @@
 // The console as a command-line program sees it: its two output streams, its window and the
-// local date. Its arguments: platform/command_line.h.
+// local date. Its arguments: platform/command_line/command_line.h.
 #pragma once
 
 #include <chrono>

@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "platform/process_table.h"
+#include "platform/processes/process_table.h"
 
 namespace platform {
 namespace {

@@ -2,8 +2,8 @@
 // common dialogs as message boxes.
 
 // Ours first: FLTK's headers bring in Xlib, whose macros (Status) would break them.
-#include "platform/files.h"
-#include "platform/ui.h"
+#include "platform/files/files.h"
+#include "platform/ui/ui.h"
 #include "switching/failure.h"
 
 #include <FL/Fl.H>

@@ -1,10 +1,11 @@
 #include <windows.h>
 
-#include "platform/command_line.h"
-#include "platform/console.h"
-#include "platform/dll_search.h"
-#include "platform/host_start.h"
-#include "platform/text_win32.h"
+#include "platform/command_line/command_line.h"
+#include "platform/common/handle_win32.h"
+#include "platform/common/text_win32.h"
+#include "platform/console/console.h"
+#include "platform/dll_search/dll_search.h"
+#include "platform/host_start/host_start.h"
 
 namespace platform {
 namespace {
@@ -71,11 +72,11 @@ HostRun startHost(const std::vector<switching::Path>& command) {
                 systemMessage(static_cast<int>(error),
                               command.empty() ? nullptr : command.front().c_str())};
     }
-    CloseHandle(process.hThread);
-    WaitForSingleObject(process.hProcess, INFINITE);
+    const Handle thread(process.hThread);
+    const Handle host(process.hProcess);
+    WaitForSingleObject(host.get(), INFINITE);
     DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hProcess);
+    GetExitCodeProcess(host.get(), &code);
     return {static_cast<int>(code), true, {}};
 }
 

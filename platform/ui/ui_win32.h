@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/ui.h"
+#include "platform/ui/ui.h"
 
 namespace platform {
 

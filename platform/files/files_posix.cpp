@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/descriptor_posix.h"
-#include "platform/files.h"
-#include "platform/folder_lock_file.h"
-#include "platform/process_table.h"
+#include "platform/common/descriptor_posix.h"
+#include "platform/files/files.h"
+#include "platform/files/folder_lock_file.h"
+#include "platform/processes/process_table.h"
 
 namespace platform {
 namespace {

@@ -20,8 +20,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/descriptor_posix.h"
-#include "platform/process_table.h"
+#include "platform/common/descriptor_posix.h"
+#include "platform/processes/process_table.h"
 
 namespace platform {
 namespace {

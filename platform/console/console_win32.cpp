@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/dll_search.h"
-#include "platform/files.h"
-#include "platform/text_win32.h"
+#include "platform/common/text_win32.h"
+#include "platform/console/console.h"
+#include "platform/dll_search/dll_search.h"
+#include "platform/files/files.h"
 
 namespace platform {
 namespace {
