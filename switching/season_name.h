@@ -56,6 +56,16 @@ constexpr Char foldedCase(Char c) {
     return c >= Char('A') && c <= Char('Z') ? Char(c - Char('A') + Char('a')) : c;
 }
 
+// The text with foldedCase applied to every unit.
+template <class Char>
+std::basic_string<Char> foldedText(std::basic_string_view<Char> text) {
+    std::basic_string<Char> folded(text);
+    for (Char& c : folded) {
+        c = foldedCase(c);
+    }
+    return folded;
+}
+
 // Whether two names are one as the file system compares them: unit for unit, or, where it
 // ignores case, after foldedCase. Native paths pass as basic_string_view<PathChar>.
 template <class Char>

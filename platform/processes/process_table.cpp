@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/processes/process_table.h"
+#include "switching/season_name.h"
 
 namespace platform {
 namespace {
@@ -47,10 +48,7 @@ bool isWineOwnProgram(const std::string& arguments, bool heldItself) {
     if (first == "start.exe" && second == "/exec") {
         return true;
     }
-    std::string lower(first);
-    for (char& c : lower) {
-        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
+    const std::string lower = switching::foldedText(first);
     if (!lower.starts_with("c:\\windows\\")) {
         return false;
     }
@@ -66,10 +64,7 @@ bool isWineOwnProgram(const std::string& arguments, bool heldItself) {
 // Zmieniacz.exe and zmien.exe hold a set only while they switch it, under its lock, which
 // a switch takes before it asks: never one of the programs a server may hold its files for.
 bool isSwitcher(const std::string& arguments) {
-    std::string name(baseName(arguments.c_str()));
-    for (char& c : name) {
-        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
+    const std::string name = switching::foldedText(baseName(arguments.c_str()));
     return name == "zmieniacz.exe" || name == "zmien.exe";
 }
 
