@@ -118,8 +118,8 @@ inline std::vector<Mount> mountsOf(const std::string& text) {
         const auto major = decimalNumber(fields[2].substr(0, colon));
         const auto minor = decimalNumber(fields[2].substr(colon + 1));
         if (major && minor) {
-            found.push_back({deviceNumber(*major, *minor), unescaped(fields[3]),
-                             unescaped(fields[4])});
+            found.push_back(
+                {deviceNumber(*major, *minor), unescaped(fields[3]), unescaped(fields[4])});
         }
     }
     return found;
@@ -371,8 +371,8 @@ class Reader : public ProcessSource {
                    std::vector<bool>& held) const {
         FileStatus info;
         const std::string root = entry(pid, "root");
-        if (!Calls::statusAt(proc_.get(),
-                             (link.empty() ? root + std::string(path) : link).c_str(), info) ||
+        if (!Calls::statusAt(proc_.get(), (link.empty() ? root + std::string(path) : link).c_str(),
+                             info) ||
             !mark(info, held)) {
             return;  // on none of the targets' devices
         }
