@@ -234,11 +234,16 @@ class Reader : public ProcessSource {
             if (!pid) {
                 return;
             }
-            char exe[1];
+            char exe[kPathMax];
             const long got =
                 Calls::readLinkAt(proc_.get(), entry(*pid, "exe").c_str(), exe, sizeof exe);
-            if (got > 0 || (got != -Calls::kNoEntry && got != -Calls::kAccess) ||
-                (got == -Calls::kNoEntry && readByThread(*pid))) {
+            const std::string_view program(exe,
+                                           got > 0 && static_cast<std::size_t>(got) < sizeof exe
+                                               ? static_cast<std::size_t>(got)
+                                               : 0);
+            if ((got > 0 || (got != -Calls::kNoEntry && got != -Calls::kAccess) ||
+                 (got == -Calls::kNoEntry && readByThread(*pid))) &&
+                !leftOut(*pid, program)) {
                 found.push_back(*pid);
             }
         });
@@ -322,6 +327,10 @@ class Reader : public ProcessSource {
     }
 
   protected:
+    // Whether a process whose exe link names the program is to be left out, told before any of
+    // its other files is read; none by default.
+    virtual bool leftOut(unsigned long /*pid*/, std::string_view /*program*/) { return false; }
+
     std::string linkText(const std::string& link) const {
         char buffer[kPathMax];
         const long got = Calls::readLinkAt(proc_.get(), link.c_str(), buffer, sizeof buffer);

@@ -367,8 +367,8 @@ struct ThisPrefix {
 
     // This prefix's server (working in its server folder) or a Wine process whose prefix is
     // this one: the handle table names what they hold.
-    bool has(ProcessSource& source, unsigned long pid) const {
-        const std::string_view program = anyBaseName(source.linkPath(pid, "exe"));
+    bool has(ProcessSource& source, unsigned long pid, std::string_view exe) const {
+        const std::string_view program = anyBaseName(exe);
         if (!program.starts_with("wine")) {
             return false;
         }
@@ -537,11 +537,15 @@ class DirectSource final : public linux_proc::Reader<DirectCalls> {
     }
 
     bool isOwn(unsigned long pid) override {
-        return Reader::isOwn(pid) || runsThisProgram(*this, pid, own_) ||
-               (prefix_ && prefix_->has(*this, pid));
+        return Reader::isOwn(pid) || runsThisProgram(*this, pid, own_);
     }
 
   private:
+    // Left out before their files are read: a Wine process has many.
+    bool leftOut(unsigned long pid, std::string_view program) override {
+        return prefix_ && prefix_->has(*this, pid, program);
+    }
+
     std::wstring own_;
     std::optional<ThisPrefix> prefix_;
 };
@@ -707,16 +711,15 @@ class DriveZSource final : public ProcessSource {
             for (; *at >= L'0' && *at <= L'9' && pid < 100000000; ++at) {
                 pid = pid * 10 + static_cast<unsigned long>(*at - L'0');
             }
-            if (at != entry.cFileName && *at == L'\0') {
+            if (at != entry.cFileName && *at == L'\0' &&
+                (!prefix_ || !prefix_->has(*this, pid, linkPath(pid, "exe")))) {
                 found.push_back(pid);
             }
         });
         return found;
     }
 
-    bool isOwn(unsigned long pid) override {
-        return runsThisProgram(*this, pid, own_) || (prefix_ && prefix_->has(*this, pid));
-    }
+    bool isOwn(unsigned long pid) override { return runsThisProgram(*this, pid, own_); }
 
     std::string file(unsigned long pid, std::string_view name) override {
         const Handle opened(CreateFileW(entry(pid, name).c_str(), GENERIC_READ,
