@@ -1,6 +1,7 @@
-// The processes that hold folders, read from Linux's process table: by the Linux program
-// directly, and by the Windows programs under Wine through its drive Z:, each with a source of
-// its own over the same reading.
+// The processes that hold folders, read from Linux's process table: by the Linux programs and by
+// the Windows programs under Wine, with one reading over Linux's calls (process_table_linux.h),
+// or under Wine through its drive Z: where those calls may not be made, each a source of the
+// same search.
 #pragma once
 
 #include <string>
@@ -59,7 +60,7 @@ std::string unescaped(std::string_view path);
 bool pathInside(std::string_view path, std::string_view folder, char separator);
 
 // See switching::FileSystem::programsHolding: this platform's process table (Linux), or under
-// Wine Linux's through drive Z:; elsewhere none.
+// Wine Wine's handle table and Linux's process table; elsewhere none.
 std::vector<switching::Holder> processTableHolders(const std::vector<switching::Path>& folders);
 
 }  // namespace platform

@@ -5,9 +5,10 @@
 //  - Wine's handle table names the Windows programs of this prefix that hold a file or work in a
 //    folder (a working folder is a handle too), each by its Windows process id, which Wine's
 //    taskmgr and taskkill know it by;
-//  - on a Linux host (wine_get_host_version), Linux's process table names every other process,
-//    read as the Linux programs read it, by Linux's own system calls made directly: through drive
-//    Z: each open of /proc would be one of the Wine server's, some 0.2 ms each. This prefix's own
+//  - Linux's process table names every other process. Where Wine lets a Windows program make
+//    Linux's system calls (direct_linux_calls.h) it is read as the Linux programs read it
+//    (process_table_linux.h), by those calls made directly; elsewhere through drive Z:, where
+//    each open of /proc is one of the Wine server's, some 0.2 ms each. This prefix's own
 //    processes and its server are left out there: the handle table told.
 // What only Wine's server holds for a program of this prefix, a file mapped after its handles
 // were closed, is not found.
@@ -17,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,7 +27,9 @@
 
 #include "platform/common/text_win32.h"
 #include "platform/files/files.h"
+#include "platform/processes/direct_linux_calls.h"
 #include "platform/processes/process_table.h"
+#include "platform/processes/process_table_linux.h"
 
 namespace platform {
 namespace {
@@ -322,7 +326,73 @@ class WineHandles {
     std::vector<std::uint64_t> name_ = std::vector<std::uint64_t>(1024);
 };
 
-// ---- Linux's process table, by Linux's calls ----
+// ---- Linux's process table, for the processes that are not this prefix's ----
+
+std::string hex(unsigned long long value) {
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), "0123456789abcdef"[value % 16]);
+        value /= 16;
+    } while (value != 0);
+    return digits;
+}
+
+std::string_view anyBaseName(std::string_view path) {
+    const std::size_t separator = path.find_last_of("/\\");
+    return separator == std::string_view::npos ? path : path.substr(separator + 1);
+}
+
+// The prefix a Wine process runs in, as its environment names it: WINEPREFIX, else ~/.wine.
+std::string prefixOf(const std::string& environment) {
+    std::string prefix, home;
+    for (std::size_t at = 0; at < environment.size();) {
+        const std::string_view entry(environment.c_str() + at);
+        if (entry.starts_with("WINEPREFIX=")) {
+            prefix = entry.substr(11);
+        } else if (entry.starts_with("HOME=")) {
+            home = entry.substr(5);
+        }
+        at += entry.size() + 1;
+    }
+    if (prefix.empty() && !home.empty()) {
+        prefix = home + "/.wine";
+    }
+    return prefix.empty() || prefix.front() != '/' ? std::string() : prefix;
+}
+
+// This prefix, as its folder is known: by device and inode where Linux's calls tell both, by its
+// inode alone through drive Z:, which gives no device (device 0).
+struct ThisPrefix {
+    PrefixId id;
+
+    // This prefix's server (working in its server folder) or a Wine process whose prefix is
+    // this one: the handle table names what they hold.
+    bool has(ProcessSource& source, unsigned long pid, std::string_view exe) const {
+        const std::string_view program = anyBaseName(exe);
+        if (!program.starts_with("wine")) {
+            return false;
+        }
+        if (program.starts_with("wineserver")) {
+            const std::string cwd = source.linkPath(pid, "cwd");
+            const std::string_view folder = anyBaseName(cwd);
+            return id.device != 0
+                       ? folder == "server-" + hex(id.device) + "-" + hex(id.inode)
+                       : folder.starts_with("server-") && folder.ends_with("-" + hex(id.inode));
+        }
+        const std::string prefix = prefixOf(source.file(pid, "environ"));
+        return !prefix.empty() && source.isPrefix(pid, prefix, id);
+    }
+};
+
+// Whether a process runs this program: its first argument names it. Another copy of it holds no
+// set but while it switches, which its lock tells.
+bool runsThisProgram(ProcessSource& source, unsigned long pid, const std::wstring& own) {
+    const std::string arguments = source.file(pid, "cmdline");
+    return !own.empty() && lowered(baseName(widenUtf8(arguments.c_str()))) == own;
+}
+
+// -- by Linux's calls, made directly: through drive Z: each open of /proc is one of the Wine
+// server's, some 0.2 ms.
 
 #if defined(__i386__) || defined(__x86_64__)
 namespace linux_calls {
@@ -331,8 +401,9 @@ using Word = std::intptr_t;
 constexpr Word kRead = 3, kOpenAt = 295, kClose = 6, kReadlinkAt = 305, kStatAt = 300,
                kGetdents = 220, kGetpid = 20;
 constexpr Word kLargeFile = 0100000;
-// struct stat64 of i386: st_dev at 0, st_mode at 16, st_ino at 88, 96 bytes.
-constexpr std::size_t kStatSize = 96, kDeviceAt = 0, kModeAt = 16, kInodeAt = 88;
+// struct stat64 of i386: st_dev at 0, st_nlink (32 bits) at 20, st_ino at 88, 96 bytes.
+constexpr std::size_t kStatSize = 96, kDeviceAt = 0, kLinksAt = 20, kInodeAt = 88;
+using Links = std::uint32_t;
 Word trap(Word number, Word a = 0, Word b = 0, Word c = 0, Word d = 0) {
     Word result;
     asm volatile("int $0x80"
@@ -377,8 +448,9 @@ Word call(Word number, Word a = 0, Word b = 0, Word c = 0, Word d = 0) {
 constexpr Word kRead = 0, kOpenAt = 257, kClose = 3, kReadlinkAt = 267, kStatAt = 262,
                kGetdents = 217, kGetpid = 39;
 constexpr Word kLargeFile = 0;
-// struct stat of x86-64: st_dev at 0, st_ino at 8, st_mode at 24, 144 bytes.
-constexpr std::size_t kStatSize = 144, kDeviceAt = 0, kModeAt = 24, kInodeAt = 8;
+// struct stat of x86-64: st_dev at 0, st_ino at 8, st_nlink (64 bits) at 16, 144 bytes.
+constexpr std::size_t kStatSize = 144, kDeviceAt = 0, kLinksAt = 16, kInodeAt = 8;
+using Links = std::uint64_t;
 Word call(Word number, Word a = 0, Word b = 0, Word c = 0, Word d = 0) {
     Word result;
     register Word fourth asm("r10") = d;
@@ -390,10 +462,8 @@ Word call(Word number, Word a = 0, Word b = 0, Word c = 0, Word d = 0) {
 }
 #endif
 constexpr Word kInterrupted = -4;  // -EINTR
-constexpr Word kNoEntry = -2, kAccess = -13;
-constexpr Word kDirectory = 0200000, kCloseOnExec = 02000000;
-// Paths are taken from the working folder, or below an open /proc (fewer lookups).
-constexpr Word kHere = -100;  // AT_FDCWD
+constexpr Word kDirectory = 0200000, kPathOnly = 010000000, kCloseOnExec = 02000000;
+constexpr Word kEmptyPath = 0x1000;  // AT_EMPTY_PATH
 
 Word retried(Word number, Word a, Word b = 0, Word c = 0, Word d = 0) {
     Word result;
@@ -405,291 +475,83 @@ Word retried(Word number, Word a, Word b = 0, Word c = 0, Word d = 0) {
 Word word(const void* pointer) {
     return reinterpret_cast<Word>(pointer);
 }
-
-class Descriptor {
-  public:
-    explicit Descriptor(Word fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            call(kClose, fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Word get() const { return fd_; }
-
-  private:
-    Word fd_;
-};
-
-Word open(const std::string& path, Word flags, Word from = kHere) {
-    return retried(kOpenAt, from, word(path.c_str()), flags | kCloseOnExec | kLargeFile);
-}
-
-struct Status {
-    unsigned long long device = 0, inode = 0;
-    unsigned mode = 0;
-};
-// stat, which follows a link; false if it fails.
-bool status(const std::string& path, Status& found, Word from = kHere) {
-    alignas(8) unsigned char buffer[kStatSize + 16]{};
-    if (retried(kStatAt, from, word(path.c_str()), word(buffer), 0) != 0) {
-        return false;
-    }
-    std::memcpy(&found.device, buffer + kDeviceAt, sizeof found.device);
-    std::memcpy(&found.inode, buffer + kInodeAt, sizeof found.inode);
-    std::memcpy(&found.mode, buffer + kModeAt, sizeof found.mode);
-    return true;
-}
-
-// The link's text, or the call's negative code.
-Word readLink(const std::string& path, std::string& text, Word from = kHere) {
-    char buffer[4096];
-    const Word got = retried(kReadlinkAt, from, word(path.c_str()), word(buffer), sizeof buffer);
-    if (got > 0 && static_cast<std::size_t>(got) < sizeof buffer) {
-        text.assign(buffer, static_cast<std::size_t>(got));
-    } else {
-        text.clear();
-    }
-    return got;
-}
-
-// Calls visit with each name in a folder; none when it cannot be read.
-template <typename Visit>
-void eachName(const std::string& path, Visit visit, Word from = kHere) {
-    const Descriptor folder(open(path, kDirectory, from));
-    if (folder.get() < 0) {
-        return;
-    }
-    alignas(8) char buffer[32768];
-    for (;;) {
-        const Word got = retried(kGetdents, folder.get(), word(buffer), sizeof buffer);
-        if (got <= 0) {
-            return;
-        }
-        for (Word at = 0; at < got;) {
-            // struct linux_dirent64: d_reclen at 16, d_name at 19.
-            unsigned short length = 0;
-            std::memcpy(&length, buffer + at + 16, sizeof length);
-            visit(static_cast<const char*>(buffer + at + 19));
-            at += length;
-        }
-    }
-}
-
-std::string wholeFile(const std::string& path, Word from = kHere) {
-    const Descriptor file(open(path, 0, from));
-    std::string text;
-    if (file.get() < 0) {
-        return text;
-    }
-    char buffer[16384];
-    for (;;) {
-        const Word got = retried(kRead, file.get(), word(buffer), sizeof buffer);
-        if (got <= 0) {
-            return text;
-        }
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-}
 }  // namespace linux_calls
 
-std::string_view unixBaseName(std::string_view path) {
-    const std::size_t separator = path.find_last_of('/');
-    return separator == std::string_view::npos ? path : path.substr(separator + 1);
-}
+// Linux's calls for the shared reading (process_table_linux.h), with Linux's numbers of x86.
+struct DirectCalls {
+    static constexpr long kNoEntry = 2, kAccess = 13, kNameTooLong = 36;
 
-std::string hex(unsigned long long value) {
-    std::string digits;
-    do {
-        digits.insert(digits.begin(), "0123456789abcdef"[value % 16]);
-        value /= 16;
-    } while (value != 0);
-    return digits;
-}
-
-std::string decimal(unsigned long value) {
-    std::string digits;
-    do {
-        digits.insert(digits.begin(), static_cast<char>('0' + value % 10));
-        value /= 10;
-    } while (value != 0);
-    return digits;
-}
-
-// The prefix a Wine process runs in, as its environment names it: WINEPREFIX, else ~/.wine.
-std::string prefixOf(const std::string& environment) {
-    std::string prefix, home;
-    for (std::size_t at = 0; at < environment.size();) {
-        const std::string_view entry(environment.c_str() + at);
-        if (entry.starts_with("WINEPREFIX=")) {
-            prefix = entry.substr(11);
-        } else if (entry.starts_with("HOME=")) {
-            home = entry.substr(5);
+    static long openAt(long from, const char* path, linux_proc::Opening how) {
+        using namespace linux_calls;
+        const Word flags = how == linux_proc::Opening::File     ? 0
+                           : how == linux_proc::Opening::Folder ? kDirectory
+                                                                : kPathOnly | kDirectory;
+        return static_cast<long>(
+            retried(kOpenAt, from, word(path), flags | kCloseOnExec | kLargeFile));
+    }
+    static long read(long fd, char* buffer, std::size_t size) {
+        using namespace linux_calls;
+        return static_cast<long>(retried(kRead, fd, word(buffer), static_cast<Word>(size)));
+    }
+    static void close(long fd) { linux_calls::call(linux_calls::kClose, fd); }
+    static long readLinkAt(long from, const char* path, char* buffer, std::size_t size) {
+        using namespace linux_calls;
+        return static_cast<long>(
+            retried(kReadlinkAt, from, word(path), word(buffer), static_cast<Word>(size)));
+    }
+    static bool statusAt(long from, const char* path, linux_proc::FileStatus& status) {
+        using namespace linux_calls;
+        alignas(8) unsigned char buffer[kStatSize + 16]{};
+        if (retried(kStatAt, from, word(path), word(buffer), *path == '\0' ? kEmptyPath : 0) != 0) {
+            return false;
         }
-        at += entry.size() + 1;
+        Links links = 0;
+        std::memcpy(&status.device, buffer + kDeviceAt, sizeof status.device);
+        std::memcpy(&status.inode, buffer + kInodeAt, sizeof status.inode);
+        std::memcpy(&links, buffer + kLinksAt, sizeof links);
+        status.links = links;
+        return true;
     }
-    if (prefix.empty() && !home.empty()) {
-        prefix = home + "/.wine";
+    static long entries(long fd, char* buffer, std::size_t size) {
+        using namespace linux_calls;
+        return static_cast<long>(retried(kGetdents, fd, word(buffer), static_cast<Word>(size)));
     }
-    return prefix.empty() || prefix.front() != '/' ? std::string() : prefix;
-}
-
-struct UnixTarget {
-    std::string path;  // real path
-    unsigned long long device, inode;
+    static unsigned long processId() {
+        static const auto self =
+            static_cast<unsigned long>(linux_calls::call(linux_calls::kGetpid));
+        return self;
+    }
 };
 
-// /proc by Linux's calls, as the Linux programs read it; this prefix's processes left out.
-class LinuxSource final : public ProcessSource {
+// The shared reading, this prefix's processes and this program left out.
+class DirectSource final : public linux_proc::Reader<DirectCalls> {
   public:
-    explicit LinuxSource(std::vector<UnixTarget> targets)
-        : targets_(std::move(targets)),
-          proc_(linux_calls::open("/proc", linux_calls::kDirectory)),
-          self_(static_cast<unsigned long>(linux_calls::call(linux_calls::kGetpid))),
-          ownName_(narrowUtf8(ownProgramName())) {
-        const std::string prefix = prefixOf(linux_calls::wholeFile("/proc/self/environ"));
-        linux_calls::Status found;
-        if (!prefix.empty() && linux_calls::status(prefix, found)) {
-            prefix_ = PrefixId{found.device, found.inode};
-            serverFolder_ = "server-" + hex(found.device) + "-" + hex(found.inode);
+    explicit DirectSource(std::vector<linux_proc::Target> targets)
+        : Reader(std::move(targets)), own_(ownProgramName()) {
+        const std::string prefix =
+            prefixOf(linux_proc::wholeFile<DirectCalls>(linux_proc::kHere, "/proc/self/environ"));
+        linux_proc::FileStatus found;
+        if (!prefix.empty() && DirectCalls::statusAt(linux_proc::kHere, prefix.c_str(), found)) {
+            prefix_ = ThisPrefix{{found.device, found.inode}};
         }
-    }
-
-    std::vector<unsigned long> processes() override {
-        std::vector<unsigned long> found;
-        linux_calls::eachName(
-            ".",
-            [&](const char* name) {
-                unsigned long pid = 0;
-                const char* at = name;
-                for (; *at >= '0' && *at <= '9' && pid < 100000000; ++at) {
-                    pid = pid * 10 + static_cast<unsigned long>(*at - '0');
-                }
-                std::string exe;
-                if (at == name || *at != '\0') {
-                    return;
-                }
-                const linux_calls::Word got =
-                    linux_calls::readLink(entry(pid, "exe"), exe, proc_.get());
-                if ((got > 0 || (got != linux_calls::kNoEntry && got != linux_calls::kAccess)) &&
-                    !ofThisPrefix(pid, exe)) {
-                    found.push_back(pid);
-                }
-            },
-            proc_.get());
-        return found;
     }
 
     bool isOwn(unsigned long pid) override {
-        if (pid == self_) {
-            return true;
-        }
-        const std::string arguments = file(pid, "cmdline");
-        std::string first = narrowUtf8(lowered(widenUtf8(arguments.c_str())));
-        const std::size_t separator = first.find_last_of("\\/");
-        return !ownName_.empty() &&
-               (separator == std::string::npos ? first : first.substr(separator + 1)) == ownName_;
-    }
-
-    std::string file(unsigned long pid, std::string_view name) override {
-        return linux_calls::wholeFile(entry(pid, name), proc_.get());
-    }
-
-    std::vector<std::string> descriptors(unsigned long pid) override {
-        std::vector<std::string> names;
-        linux_calls::eachName(
-            entry(pid, "fd"),
-            [&](const char* name) {
-                if (name[0] != '.') {
-                    names.emplace_back(name);
-                }
-            },
-            proc_.get());
-        return names;
-    }
-
-    std::string linkPath(unsigned long pid, std::string_view name) override {
-        std::string text;
-        linux_calls::readLink(entry(pid, name), text, proc_.get());
-        return text;
-    }
-
-    // Nothing that a link names is opened: its text is compared, then stat tells it is the
-    // folder's, whatever it is (an empty file, a FIFO, a device node inside a set).
-    void markLink(unsigned long pid, std::string_view name, std::vector<bool>& held) override {
-        const std::string link = entry(pid, name);
-        std::string target;
-        linux_calls::readLink(link, target, proc_.get());
-        if (target.empty() || target.front() != '/') {
-            return;  // a pipe, a socket, an anonymous file
-        }
-        for (std::size_t at = 0; at < targets_.size(); ++at) {
-            if (held[at] || !pathInside(target, targets_[at].path, '/')) {
-                continue;
-            }
-            linux_calls::Status info;
-            if (linux_calls::status(link, info, proc_.get()) &&
-                info.device == targets_[at].device &&
-                (target.size() != targets_[at].path.size() || info.inode == targets_[at].inode)) {
-                held[at] = true;
-            }
-        }
-    }
-
-    void markMapped(std::string_view path, std::vector<bool>& held) override {
-        for (std::size_t at = 0; at < targets_.size(); ++at) {
-            held[at] = held[at] || pathInside(path, targets_[at].path, '/');
-        }
-    }
-
-    bool isPrefix(unsigned long pid, const std::string& prefix, const PrefixId& server) override {
-        linux_calls::Status info;
-        return linux_calls::status(entry(pid, "root") + prefix, info, proc_.get()) &&
-               info.device == server.device && info.inode == server.inode;
+        return Reader::isOwn(pid) || runsThisProgram(*this, pid, own_);
     }
 
   private:
-    // This prefix's server (working in its server folder) or a Wine process whose prefix is
-    // this one: the handle table names what they hold.
-    bool ofThisPrefix(unsigned long pid, const std::string& exe) {
-        const std::string_view program = unixBaseName(exe);
-        if (!prefix_ || !program.starts_with("wine")) {
-            return false;
-        }
-        if (program.starts_with("wineserver")) {
-            return unixBaseName(linkPath(pid, "cwd")) == serverFolder_;
-        }
-        const std::string prefix = prefixOf(file(pid, "environ"));
-        return !prefix.empty() && isPrefix(pid, prefix, *prefix_);
+    // Left out before their files are read: a Wine process has many.
+    bool leftOut(unsigned long pid, std::string_view program) override {
+        return prefix_ && prefix_->has(*this, pid, program);
     }
 
-    static std::string entry(unsigned long pid, std::string_view name) {
-        return decimal(pid) + "/" + std::string(name);
-    }
-
-    std::vector<UnixTarget> targets_;
-    linux_calls::Descriptor proc_;
-    unsigned long self_;
-    std::string ownName_;
-    std::optional<PrefixId> prefix_;
-    std::string serverFolder_;
+    std::wstring own_;
+    std::optional<ThisPrefix> prefix_;
 };
 
-// Wine's, on a Linux host only: Linux's calls are made directly.
-bool linuxHost() {
-    using HostVersion = void(CDECL*)(const char**, const char**);
-    const auto version = exported<HostVersion>(L"ntdll.dll", "wine_get_host_version");
-    const char* system = nullptr;
-    const char* release = nullptr;
-    if (version != nullptr) {
-        version(&system, &release);
-    }
-    return system != nullptr && std::string_view(system) == "Linux";
-}
-
 // The real path of a folder Wine names, and its identity; false if it is none.
-bool unixTarget(const Kernel& kernel, const std::wstring& path, UnixTarget& target) {
+bool unixTarget(const Kernel& kernel, const std::wstring& path, linux_proc::Target& target) {
     using UnixFileName = char*(CDECL*)(const WCHAR*);
     static const auto unixName = exported<UnixFileName>(L"kernel32.dll", "wine_get_unix_file_name");
     char* name = unixName == nullptr ? nullptr : unixName(path.c_str());
@@ -698,18 +560,329 @@ bool unixTarget(const Kernel& kernel, const std::wstring& path, UnixTarget& targ
     }
     const std::string unix(name);
     kernel.free(kernel.processHeap(), 0, name);
-    const linux_calls::Descriptor folder(linux_calls::open(unix, linux_calls::kDirectory));
-    linux_calls::Status info;
-    const std::string opened = "/proc/self/fd/" + decimal(static_cast<unsigned long>(folder.get()));
-    if (folder.get() < 0 || linux_calls::readLink(opened, target.path) <= 0 ||
-        !linux_calls::status(opened, info)) {
+    const linux_proc::Descriptor<DirectCalls> folder(
+        DirectCalls::openAt(linux_proc::kHere, unix.c_str(), linux_proc::Opening::Folder));
+    const std::string opened =
+        "/proc/self/fd/" + linux_proc::decimal(static_cast<unsigned long>(folder.get()));
+    char text[linux_proc::kPathMax];
+    linux_proc::FileStatus info;
+    const long got = folder.get() < 0 ? -1
+                                      : DirectCalls::readLinkAt(linux_proc::kHere, opened.c_str(),
+                                                                text, sizeof text);
+    if (got <= 0 || static_cast<std::size_t>(got) >= sizeof text ||
+        !DirectCalls::statusAt(folder.get(), "", info)) {
         return false;
     }
-    target.device = info.device;
-    target.inode = info.inode;
+    target = {std::string(text, static_cast<std::size_t>(got)), info.device, info.inode};
     return true;
 }
 #endif
+
+// -- through drive Z:, which maps the Unix root, where Linux's calls may not be made. Wine shows
+// a link of /proc only by opening what it names, which it does read-only and without waiting
+// (a FIFO without a writer does not hold it up); what is opened is told by its type, and only a
+// file or a folder is named.
+
+using GetFinalPathName = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
+// Wine's own: the DOS name of a Unix path, allocated on the process heap.
+using DosFileName = WCHAR*(CDECL*)(const char*);
+
+class Search {
+  public:
+    explicit Search(const std::wstring& pattern)
+        : handle_(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found_, FindExSearchNameMatch,
+                                   nullptr, 0)) {}
+    ~Search() {
+        if (handle_ != INVALID_HANDLE_VALUE) {
+            FindClose(handle_);
+        }
+    }
+    Search(const Search&) = delete;
+    Search& operator=(const Search&) = delete;
+    // Calls visit with each entry but "." and "..".
+    template <typename Visit>
+    void each(Visit visit) {
+        if (handle_ == INVALID_HANDLE_VALUE) {
+            return;
+        }
+        do {
+            const std::wstring_view name = found_.cFileName;
+            if (name != L"." && name != L"..") {
+                visit(found_);
+            }
+        } while (FindNextFileW(handle_, &found_));
+    }
+
+  private:
+    WIN32_FIND_DATAW found_{};
+    HANDLE handle_;
+};
+
+// The functions of Wine's that this reading needs.
+struct DriveZ {
+    const Kernel& kernel;
+    GetFinalPathName finalPath =
+        exported<GetFinalPathName>(L"kernel32.dll", "GetFinalPathNameByHandleW");
+    DosFileName dosName = exported<DosFileName>(L"kernel32.dll", "wine_get_dos_file_name");
+
+    bool available() const { return finalPath != nullptr && dosName != nullptr; }
+
+    // The full path of an opened item, without "\\?\".
+    std::wstring pathOf(HANDLE handle) const {
+        std::wstring path(MAX_PATH, L'\0');
+        for (;;) {
+            const DWORD length = finalPath(handle, path.data(), static_cast<DWORD>(path.size()), 0);
+            if (length == 0) {
+                return {};
+            }
+            if (length < path.size()) {
+                path.resize(length);
+                break;
+            }
+            path.resize(length + 1);
+        }
+        constexpr std::wstring_view kLong = L"\\\\?\\";
+        return path.starts_with(kLong) ? path.substr(kLong.size()) : path;
+    }
+
+    // An item opened for no access at all: a folder or a file, never read.
+    static Handle opened(const std::wstring& path) {
+        return Handle(CreateFileW(path.c_str(), 0,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    }
+
+    // The path of a folder or a file: empty for a FIFO, a pipe, a device or a socket.
+    std::wstring pathOf(const std::wstring& path) const {
+        const Handle item = opened(path);
+        return item.valid() && GetFileType(item.get()) == FILE_TYPE_DISK ? pathOf(item.get())
+                                                                         : std::wstring();
+    }
+
+    // The DOS path Wine gives a Unix path, without "\\?\".
+    std::wstring dosPath(const std::string& unixPath) const {
+        WCHAR* name = dosName(unixPath.c_str());
+        if (name == nullptr) {
+            return {};
+        }
+        std::wstring path(name);
+        kernel.free(kernel.processHeap(), 0, name);
+        constexpr std::wstring_view kLong = L"\\\\?\\";
+        return path.starts_with(kLong) ? path.substr(kLong.size()) : path;
+    }
+
+    // A folder's inode, which Wine gives as its file index.
+    std::optional<unsigned long long> inodeOf(const std::wstring& path) const {
+        const Handle folder = opened(path);
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!folder.valid() || !GetFileInformationByHandle(folder.get(), &info)) {
+            return std::nullopt;
+        }
+        return (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    }
+};
+
+struct DriveZTarget {
+    std::wstring path;  // as Wine names it: "C:\Symulator\textures", "Z:\home\...\textures"
+    std::string tail;   // its Unix path's end: "/Symulator/textures", "/home/.../textures"
+};
+
+// /proc through drive Z:.
+class DriveZSource final : public ProcessSource {
+  public:
+    DriveZSource(const DriveZ& wine, std::vector<DriveZTarget> targets)
+        : wine_(wine), targets_(std::move(targets)), own_(ownProgramName()) {
+        std::wstring prefix = variable(L"WINEPREFIX");
+        if (prefix.empty() && !variable(L"HOME").empty()) {
+            prefix = variable(L"HOME") + L"/.wine";
+        }
+        const std::wstring folder =
+            prefix.starts_with(L"/") ? wine_.dosPath(narrowUtf8(prefix)) : std::wstring();
+        if (const auto inode = folder.empty() ? std::nullopt : wine_.inodeOf(folder)) {
+            prefix_ = ThisPrefix{{0, *inode}};
+        }
+    }
+
+    std::vector<unsigned long> processes() override {
+        std::vector<unsigned long> found;
+        Search(L"Z:\\proc\\*").each([&](const WIN32_FIND_DATAW& entry) {
+            unsigned long pid = 0;
+            const wchar_t* at = entry.cFileName;
+            for (; *at >= L'0' && *at <= L'9' && pid < 100000000; ++at) {
+                pid = pid * 10 + static_cast<unsigned long>(*at - L'0');
+            }
+            if (at != entry.cFileName && *at == L'\0' &&
+                (!prefix_ || !prefix_->has(*this, pid, linkPath(pid, "exe")))) {
+                found.push_back(pid);
+            }
+        });
+        return found;
+    }
+
+    bool isOwn(unsigned long pid) override { return runsThisProgram(*this, pid, own_); }
+
+    std::string file(unsigned long pid, std::string_view name) override {
+        const Handle opened(CreateFileW(entry(pid, name).c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr));
+        std::string text;
+        if (!opened.valid()) {
+            return text;
+        }
+        char buffer[16384];
+        DWORD got = 0;
+        while (ReadFile(opened.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) {
+            text.append(buffer, got);
+        }
+        return text;
+    }
+
+    std::vector<std::string> descriptors(unsigned long pid) override {
+        std::vector<std::string> names;
+        Search(entry(pid, "fd\\*")).each([&](const WIN32_FIND_DATAW& found) {
+            names.push_back(narrowUtf8(found.cFileName));
+        });
+        return names;
+    }
+
+    std::string linkPath(unsigned long pid, std::string_view name) override {
+        return narrowUtf8(wine_.pathOf(entry(pid, name)));
+    }
+
+    void markLink(unsigned long pid, std::string_view name, std::vector<bool>& held) override {
+        const std::wstring path = wine_.pathOf(entry(pid, name));
+        for (std::size_t at = 0; !path.empty() && at < targets_.size(); ++at) {
+            held[at] = held[at] || pathInsideWide(path, targets_[at].path);
+        }
+    }
+
+    // A Unix path that ends like a folder's is given its DOS name by Wine and compared.
+    void markMapped(std::string_view path, std::vector<bool>& held) override {
+        for (std::size_t at = 0; at < targets_.size(); ++at) {
+            const std::string& tail = targets_[at].tail;
+            if (held[at]) {
+                continue;
+            }
+            for (std::size_t found = path.find(tail); found != std::string_view::npos;
+                 found = path.find(tail, found + 1)) {
+                const std::size_t end = found + tail.size();
+                if ((end == path.size() || path[end] == '/') &&
+                    pathInsideWide(wine_.dosPath(std::string(path)), targets_[at].path)) {
+                    held[at] = true;
+                    break;
+                }
+            }
+        }
+    }
+
+    // Wine gives no device number, only the folder's inode as its file index.
+    bool isPrefix(unsigned long pid, const std::string& prefix, const PrefixId& server) override {
+        std::wstring path = entry(pid, "root") + widenUtf8(prefix);
+        for (wchar_t& c : path) {
+            c = c == L'/' ? L'\\' : c;
+        }
+        return wine_.inodeOf(path) == server.inode;
+    }
+
+  private:
+    static std::wstring entry(unsigned long pid, std::string_view name) {
+        std::wstring path =
+            L"Z:\\proc\\" + widenUtf8(linux_proc::decimal(pid)) + L"\\" + widenUtf8(name);
+        for (wchar_t& c : path) {
+            c = c == L'/' ? L'\\' : c;
+        }
+        return path;
+    }
+
+    std::wstring variable(const wchar_t* name) const {
+        using Variable = DWORD(WINAPI*)(LPCWSTR, LPWSTR, DWORD);
+        static const auto get = exported<Variable>(L"kernel32.dll", "GetEnvironmentVariableW");
+        std::wstring value(MAX_PATH, L'\0');
+        for (;;) {
+            const DWORD length =
+                get == nullptr ? 0 : get(name, value.data(), static_cast<DWORD>(value.size()));
+            if (length < value.size()) {
+                value.resize(length);
+                return value;
+            }
+            value.resize(length);
+        }
+    }
+
+    const DriveZ& wine_;
+    std::vector<DriveZTarget> targets_;
+    std::wstring own_;
+    std::optional<ThisPrefix> prefix_;
+};
+
+// The Linux processes' holders through drive Z:.
+std::vector<Holder> driveZHolders(const Kernel& kernel, const std::vector<Path>& folders,
+                                  const std::vector<std::size_t>& indices) {
+    const DriveZ wine{kernel};
+    if (!wine.available()) {
+        return {};
+    }
+    std::vector<DriveZTarget> targets;
+    std::vector<std::size_t> found;
+    for (const std::size_t index : indices) {
+        const std::wstring path = wine.pathOf(folders[index]);
+        if (path.size() < 3 || path[1] != L':') {
+            continue;
+        }
+        std::string tail = narrowUtf8(path.substr(2));
+        for (char& c : tail) {
+            c = c == '\\' ? '/' : c;
+        }
+        targets.push_back({path, tail});
+        found.push_back(index);
+    }
+    const std::size_t count = targets.size();
+    DriveZSource source(wine, std::move(targets));
+    return holdersFrom(source, count, found);
+}
+
+// Whether Linux's calls may be made from here: see direct_linux_calls.h.
+bool directLinuxCallsHere() {
+#if defined(__i386__) || defined(__x86_64__)
+    using Text = const char*(CDECL*)();
+    using HostVersion = void(CDECL*)(const char**, const char**);
+    using NativeInfo = void(WINAPI*)(LPSYSTEM_INFO);
+    using Variable = DWORD(WINAPI*)(LPCWSTR, LPWSTR, DWORD);
+    const auto version = exported<Text>(L"ntdll.dll", "wine_get_version");
+    const auto build = exported<Text>(L"ntdll.dll", "wine_get_build_id");
+    const auto host = exported<HostVersion>(L"ntdll.dll", "wine_get_host_version");
+    const auto native = exported<NativeInfo>(L"kernel32.dll", "GetNativeSystemInfo");
+    const auto variable = exported<Variable>(L"kernel32.dll", "GetEnvironmentVariableW");
+    const char* system = nullptr;
+    const char* release = nullptr;
+    if (host != nullptr) {
+        host(&system, &release);
+    }
+    SYSTEM_INFO machine{};
+    if (native != nullptr) {
+        native(&machine);
+    }
+    wchar_t forced[4]{};
+    const DWORD length = variable == nullptr ? 0
+                                             : variable(L"ZMIENIACZ_PROC_THROUGH_DRIVE_Z", forced,
+                                                        std::size(forced));
+    const std::string throughDriveZ =
+        length < std::size(forced) ? narrowUtf8(std::wstring(forced, length)) : "?";
+    const auto text = [](const char* value) {
+        return value == nullptr ? std::string_view() : std::string_view(value);
+    };
+    return directLinuxCalls(
+        {.version = text(version == nullptr ? nullptr : version()),
+         .buildId = text(build == nullptr ? nullptr : build()),
+         .system = text(system),
+         .x86 =
+             native != nullptr && (machine.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_INTEL ||
+                                   machine.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64),
+         .throughDriveZ = throughDriveZ});
+#else
+    return false;
+#endif
+}
 
 // Each folder is named once: where a player's program (or a Linux process) holds it, Wine's own
 // programs are left out of it, and so is one left with no folder.
@@ -759,25 +932,30 @@ std::vector<Holder> processTableHolders(const std::vector<Path>& folders) {
     // The folders are open while the table is read, so that one of them gives a file's type.
     const std::vector<char> table = wine.table();
     std::vector<Found> found = wine.holders(table, opened.front().get(), names, indices);
+    opened.clear();
+    std::vector<Holder> linux;
+    if (directLinuxCallsHere()) {
 #if defined(__i386__) || defined(__x86_64__)
-    if (linuxHost()) {
-        std::vector<UnixTarget> targets;
+        std::vector<linux_proc::Target> targets;
         std::vector<std::size_t> unixIndices;
-        for (std::size_t at = 0; at < names.size(); ++at) {
-            UnixTarget target;
-            if (unixTarget(wine.kernel, folders[indices[at]], target)) {
+        for (const std::size_t index : indices) {
+            linux_proc::Target target;
+            if (unixTarget(wine.kernel, folders[index], target)) {
                 targets.push_back(std::move(target));
-                unixIndices.push_back(indices[at]);
+                unixIndices.push_back(index);
             }
         }
-        opened.clear();
+        linux_proc::addAliases<DirectCalls>(targets);
         const std::size_t count = targets.size();
-        LinuxSource source(std::move(targets));
-        for (Holder& holder : holdersFrom(source, count, unixIndices)) {
-            found.push_back({std::move(holder), false});
-        }
-    }
+        DirectSource source(std::move(targets));
+        linux = holdersFrom(source, count, unixIndices);
 #endif
+    } else {
+        linux = driveZHolders(wine.kernel, folders, indices);
+    }
+    for (Holder& holder : linux) {
+        found.push_back({std::move(holder), false});
+    }
     return withoutIdleWinePrograms(std::move(found), folders.size());
 }
 

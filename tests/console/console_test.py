@@ -1053,17 +1053,20 @@ class Holder:
 
     def __init__(self, kind: str, host: Host, path: Path, file_holder: Path | None = None,
                  read: bool = False):
-        self.name = {"file": "sleep", "cwd": "sleep", "wine": "file_holder.exe",
-                     "saving_server": "file_holder.exe", "wine_empty": "file_holder.exe",
-                     "wine_cmd": "cmd.exe"}[kind]
+        self.name = {"file": "sleep", "empty_file": "sleep", "cwd": "sleep",
+                     "ended_main_thread": Path(sys.executable).resolve().name,
+                     "wine": "file_holder.exe", "saving_server": "file_holder.exe",
+                     "wine_empty": "file_holder.exe", "wine_cmd": "cmd.exe"}[kind]
         self.kind = kind
         self.outputs: list = []
         self.processes: list[subprocess.Popen] = []
         self.stand_ins: list[subprocess.Popen] = []
         self.windows_pid: int | None = None
-        if kind == "file":
+        if kind in ("file", "empty_file"):
             with open(path, "rb") as held:
                 self.process = subprocess.Popen(["sleep", "120"], stdin=held)
+        elif kind == "ended_main_thread":
+            self.process = self.ended_main_thread(path)
         elif kind == "cwd":
             self.process = subprocess.Popen(["sleep", "120"], cwd=path)
         elif kind == "saving_server":
@@ -1075,6 +1078,22 @@ class Holder:
         self.pid = self.process.pid
         if kind == "wine_cmd":
             self.pid = self.wine_process("cmd.exe", path)
+
+    @staticmethod
+    def ended_main_thread(path: Path) -> subprocess.Popen:
+        """A Python whose main thread has ended (pthread_exit) while another one runs on: the
+        file is held by the process, its leader's fd/ and exe link are empty."""
+        process = subprocess.Popen([sys.executable, "-c", ENDED_MAIN_THREAD, str(path)],
+                                   stdout=subprocess.PIPE)
+        assert process.stdout.readline() == b"ready\n", "the thread did not start"
+        deadline = time.monotonic() + 30
+        while True:
+            try:
+                os.readlink(f"/proc/{process.pid}/exe")
+            except OSError:
+                return process
+            assert time.monotonic() < deadline, "the main thread did not end"
+            time.sleep(0.05)
 
     def file_holder(self, file_holder: Path | None, path: Path, cwd: Path,
                     read: bool) -> subprocess.Popen:
@@ -1186,8 +1205,20 @@ class Holder:
 WINE_OWN_PROGRAMS = ("services.exe", "explorer.exe", "start.exe", "conhost.exe", "winedevice.exe",
                      "plugplay.exe", "svchost.exe", "rpcss.exe")
 
+# The main thread ends holding the GIL: the other thread, once its sleep ends, waits for it.
+ENDED_MAIN_THREAD = """import ctypes, sys, threading, time
+held = open(sys.argv[1], "rb")
+threading.Thread(target=time.sleep, args=(120,)).start()
+print("ready", flush=True)
+ctypes.CDLL(None).pthread_exit(None)
+"""
+
 HELD_SETS = [  # kind, the set it holds, the file in it (None: the folder itself)
     ("file", ACTIVE, MARKER),
+    # Held by a Linux program: a FIFO or a device is told from a file by its type.
+    ("empty_file", "textures_lato", "pusta.dds"),
+    # Read through one of its threads.
+    ("ended_main_thread", "textures_lato", MARKER),
     ("cwd", "textures_lato", None),
     ("wine", "textures_lato", MARKER),
     ("saving_server", "textures_lato", MARKER),
@@ -1198,6 +1229,9 @@ HELD_SETS = [  # kind, the set it holds, the file in it (None: the folder itself
 ]
 # Held through a Wine server alone: the Linux programs name the prefix's programs that may hold it.
 SERVED_ALONE = ("wine", "saving_server", "wine_empty")
+# Found by zmien.exe only where it reads /proc by Linux's calls, not through drive Z: (a process
+# of a single folder per pid there, read by its main thread).
+DIRECT_CALLS_ONLY = ("ended_main_thread",)
 
 
 def run_held_set(backend: Backend, program: Path, sample: Path, kind: str, folder: str,
@@ -1332,6 +1366,10 @@ def main() -> int:
                         help="console_probe.exe of the Windows tree, for the console of its own")
     parser.add_argument("--file-holder", type=Path,
                         help="file_holder.exe of the Windows tree, a Wine program holding a set")
+    parser.add_argument("--through-drive-z", action="store_true",
+                        help="the held-set cases alone, zmien.exe reading Linux's process table "
+                             "through drive Z: as where Wine traps Linux's calls "
+                             "(ZMIENIACZ_PROC_THROUGH_DRIVE_Z=1)")
     parser.add_argument("cases", nargs="*", help="the cases to run (default: all)")
     args = parser.parse_args()
     backend = BACKENDS[args.backend]
@@ -1351,6 +1389,15 @@ def main() -> int:
 
     # Wine takes the command line's and the file names' characters from the locale.
     os.environ["LC_ALL"] = "C.UTF-8"
+    if args.through_drive_z:
+        os.environ["ZMIENIACZ_PROC_THROUGH_DRIVE_Z"] = "1"
+        checks = [(name, check) for name, check in
+                  held_set_checks(backend, args.program, args.sample_host, args.file_holder,
+                                  args.wine_prefix or Path(tempfile.gettempdir()) / "wineprefix")
+                  if name.removeprefix("held_set_") not in DIRECT_CALLS_ONLY and
+                  (not args.cases or name in args.cases)]
+        with kept_wine_server(backend):
+            return run_checks(f"{backend.name} through drive Z:", checks, "cases")
     checks = [(case.name, lambda case=case: run_case(case, backend, args.program,
                                                      args.sample_host, args.version))
               for case in cases]
