@@ -1,17 +1,10 @@
 // Who holds a folder, for the Windows programs. Windows refuses to rename a folder that holds an
 // open file, so there it asks nothing. Wine renames it like Linux does, so under Wine (found at
 // run time, as is every function here, so that no import tells and Windows 7 SP1 still starts
-// the programs) two tables are read:
-//  - Wine's handle table names the Windows programs of this prefix that hold a file or work in a
-//    folder (a working folder is a handle too), each by its Windows process id, which Wine's
-//    taskmgr and taskkill know it by;
-//  - Linux's process table names every other process. Where Wine lets a Windows program make
-//    Linux's system calls (direct_linux_calls.h) it is read as the Linux programs read it
-//    (process_table_linux.h), by those calls made directly; elsewhere through drive Z:, where
-//    each open of /proc is one of the Wine server's, some 0.2 ms each. This prefix's own
-//    processes and its server are left out there: the handle table told.
-// What only Wine's server holds for a program of this prefix, a file mapped after its handles
-// were closed, is not found.
+// the programs) Linux's process table is read, as the Linux programs read it: where Wine lets a
+// Windows program make Linux's system calls (direct_linux_calls.h), by the same reading
+// (process_table_linux.h) over those calls made directly; elsewhere through drive Z:, where each
+// open of /proc is one of the Wine server's, some 0.2 ms each.
 #include <windows.h>
 
 #include <algorithm>
@@ -25,11 +18,13 @@
 #include <utility>
 #include <vector>
 
+#include "platform/common/handle_win32.h"
 #include "platform/common/text_win32.h"
 #include "platform/files/files.h"
 #include "platform/processes/direct_linux_calls.h"
 #include "platform/processes/process_table.h"
 #include "platform/processes/process_table_linux.h"
+#include "switching/season_name.h"
 
 namespace platform {
 namespace {
@@ -66,41 +61,9 @@ struct Kernel {
     }
 };
 
-class Handle {
-  public:
-    explicit Handle(HANDLE handle = nullptr) : handle_(handle) {}
-    Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-    ~Handle() {
-        if (valid()) {
-            CloseHandle(handle_);
-        }
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    Handle& operator=(Handle&&) = delete;
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-    HANDLE get() const { return handle_; }
-    void reset(HANDLE handle) { Handle old(std::exchange(handle_, handle)); }
-
-  private:
-    HANDLE handle_;
-};
-
 std::wstring_view baseName(std::wstring_view path) {
     const std::size_t separator = path.find_last_of(L"\\/");
     return separator == std::wstring_view::npos ? path : path.substr(separator + 1);
-}
-
-wchar_t lowered(wchar_t c) {
-    return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
-}
-
-std::wstring lowered(std::wstring_view text) {
-    std::wstring lower(text);
-    for (wchar_t& c : lower) {
-        c = lowered(c);
-    }
-    return lower;
 }
 
 // Case aside, as Wine compares names.
@@ -110,7 +73,7 @@ bool pathInsideWide(std::wstring_view path, std::wstring_view folder) {
         return false;
     }
     for (std::size_t at = 0; at < folder.size(); ++at) {
-        if (lowered(path[at]) != lowered(folder[at])) {
+        if (switching::foldedCase(path[at]) != switching::foldedCase(folder[at])) {
             return false;
         }
     }
@@ -122,273 +85,21 @@ bool pathInsideWide(std::wstring_view path, std::wstring_view folder) {
 std::wstring ownProgramName() {
     wchar_t own[MAX_PATH];
     const DWORD length = GetModuleFileNameW(nullptr, own, MAX_PATH);
-    return lowered(baseName(std::wstring_view(own, length < MAX_PATH ? length : 0)));
+    return switching::foldedText(baseName(std::wstring_view(own, length < MAX_PATH ? length : 0)));
 }
 
-// ---- Wine's handle table ----
+// Wine's own handle table (SystemHandleInformation) would name this prefix's programs by their
+// Windows process ids, but Wine 8's server crashes on that request now and then while a process
+// of the prefix starts or ends, taking every program of the prefix, the host too, with it. So
+// this prefix's programs are read from Linux's process table like any other process.
 
-using NtStatus = LONG;
-constexpr NtStatus kLengthMismatch = static_cast<NtStatus>(0xC0000004);
-constexpr NtStatus kBufferOverflow = static_cast<NtStatus>(0x80000005);
-constexpr NtStatus kBufferTooSmall = static_cast<NtStatus>(0xC0000023);
-constexpr ULONG kSystemHandleInformation = 16;
-constexpr ULONG kObjectNameInformation = 1;
-
-// SYSTEM_HANDLE_TABLE_ENTRY_INFO: Wine's process ids fit in the 16 bits.
-struct HandleEntry {
-    USHORT pid;
-    USHORT creatorBackTraceIndex;
-    UCHAR objectType;
-    UCHAR attributes;
-    USHORT handle;
-    PVOID object;
-    ACCESS_MASK access;
-};
-struct HandleTable {
-    ULONG count;
-    HandleEntry entries[1];
-};
-struct CountedText {  // UNICODE_STRING
-    USHORT length, maximumLength;
-    PWSTR buffer;
-};
-
-using QuerySystem = NtStatus(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
-using QueryObject = NtStatus(WINAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
-using QueryImageName = BOOL(WINAPI*)(HANDLE, DWORD, LPWSTR, PDWORD);
-
-// Wine's own programs of a prefix, named only when nothing else holds the folder: they hold what
-// they were started in, not what a player asked for.
-constexpr std::wstring_view kWineOwnPrograms[] = {
-    L"services.exe",   L"explorer.exe",        L"start.exe",   L"conhost.exe",
-    L"winedevice.exe", L"plugplay.exe",        L"svchost.exe", L"rpcss.exe",
-    L"wineboot.exe",   L"winemenubuilder.exe", L"tabtip.exe",  L"rundll32.exe",
-};
-
-struct Found {
-    Holder holder;
-    bool wineOwn = false;
-};
-
-class WineHandles {
-  public:
-    const Kernel kernel;
-
-    bool available() const {
-        return kernel.available() && querySystem_ != nullptr && queryObject_ != nullptr &&
-               imageName_ != nullptr;
-    }
-
-    // The Windows name of what a handle names, "\??\C:\Symulator\textures"; empty if none.
-    std::wstring nameOf(HANDLE handle) {
-        for (;;) {
-            ULONG needed = 0;
-            const NtStatus status =
-                queryObject_(handle, kObjectNameInformation, name_.data(),
-                             static_cast<ULONG>(name_.size() * sizeof(name_[0])), &needed);
-            if ((status == kBufferOverflow || status == kLengthMismatch ||
-                 status == kBufferTooSmall) &&
-                needed > name_.size() * sizeof(name_[0]) && needed < (1u << 20)) {
-                name_.resize(needed / sizeof(name_[0]) + 1);
-                continue;
-            }
-            if (status < 0) {
-                return {};
-            }
-            const auto* text = reinterpret_cast<const CountedText*>(name_.data());
-            return text->buffer == nullptr ? std::wstring()
-                                           : std::wstring(text->buffer, text->length / 2);
-        }
-    }
-
-    // Every handle of this prefix's processes; empty when the table cannot be read.
-    std::vector<char> table() const {
-        std::vector<char> buffer(1 << 16);
-        for (;;) {
-            ULONG needed = 0;
-            const NtStatus status = querySystem_(kSystemHandleInformation, buffer.data(),
-                                                 static_cast<ULONG>(buffer.size()), &needed);
-            if (status == kLengthMismatch && buffer.size() < (1u << 28)) {
-                buffer.resize(std::max<std::size_t>(buffer.size() * 2, needed + 4096));
-                continue;
-            }
-            if (status < 0 || buffer.size() < sizeof(HandleTable)) {
-                buffer.clear();
-            }
-            return buffer;
-        }
-    }
-
-    // The holders among the Windows programs of this prefix: names are folders' handle names
-    // (nameOf), found by the handle opened is the handle table's type of a file; ascending by
-    // process id.
-    std::vector<Found> holders(const std::vector<char>& buffer, HANDLE opened,
-                               const std::vector<std::wstring>& names,
-                               const std::vector<std::size_t>& indices) {
-        std::vector<Found> found;
-        if (buffer.empty()) {
-            return found;
-        }
-        const auto* table = reinterpret_cast<const HandleTable*>(buffer.data());
-        const std::size_t count = std::min<std::size_t>(
-            table->count, (buffer.size() - offsetof(HandleTable, entries)) / sizeof(HandleEntry));
-        const DWORD self = kernel.currentProcessId();
-        int fileType = -1;
-        for (std::size_t at = 0; at < count; ++at) {
-            const HandleEntry& entry = table->entries[at];
-            if (entry.pid == self && entry.handle == reinterpret_cast<std::uintptr_t>(opened)) {
-                fileType = entry.objectType;
-            }
-        }
-        const std::wstring own = ownProgramName();
-        DWORD openedPid = 0;
-        Handle process;
-        std::vector<bool> held;
-        for (std::size_t at = 0; at <= count; ++at) {
-            const HandleEntry* entry = at < count ? &table->entries[at] : nullptr;
-            if (entry != nullptr && (entry->pid == self || entry->objectType != fileType)) {
-                continue;
-            }
-            if (entry == nullptr || entry->pid != openedPid) {
-                addHolder(found, process, openedPid, held, indices, own);
-                if (entry == nullptr) {
-                    break;
-                }
-                openedPid = entry->pid;
-                process.reset(kernel.openProcess(
-                    PROCESS_DUP_HANDLE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, openedPid));
-                held.assign(names.size(), false);
-            }
-            HANDLE copy = nullptr;
-            if (!process.valid() ||
-                !kernel.duplicate(process.get(), reinterpret_cast<HANDLE>(entry->handle),
-                                  kernel.currentProcess(), &copy, 0, FALSE,
-                                  DUPLICATE_SAME_ACCESS)) {
-                continue;
-            }
-            const Handle copied(copy);
-            const std::wstring name = nameOf(copied.get());
-            for (std::size_t folder = 0; !name.empty() && folder < names.size(); ++folder) {
-                held[folder] = held[folder] || pathInsideWide(name, names[folder]);
-            }
-        }
-        std::sort(found.begin(), found.end(),
-                  [](const Found& a, const Found& b) { return a.holder.pid < b.holder.pid; });
-        return found;
-    }
-
-  private:
-    void addHolder(std::vector<Found>& found, const Handle& process, DWORD pid,
-                   const std::vector<bool>& held, const std::vector<std::size_t>& indices,
-                   const std::wstring& own) const {
-        std::vector<std::size_t> folders;
-        for (std::size_t at = 0; at < held.size(); ++at) {
-            if (held[at]) {
-                folders.push_back(indices[at]);
-            }
-        }
-        if (folders.empty() || !process.valid()) {
-            return;
-        }
-        std::wstring image(32768, L'\0');
-        DWORD length = static_cast<DWORD>(image.size());
-        if (!imageName_(process.get(), 0, image.data(), &length)) {
-            length = 0;
-        }
-        image.resize(length);
-        const std::wstring program = lowered(baseName(image));
-        if (program == own) {
-            return;
-        }
-        bool wineOwn = false;
-        for (const std::wstring_view name : kWineOwnPrograms) {
-            wineOwn = wineOwn || (program == name && insideWindows(image));
-        }
-        found.push_back(
-            {{.program = narrowUtf8(baseName(image)), .pid = pid, .folders = folders}, wineOwn});
-    }
-
-    // Inside the Windows folder: the parent of System32.
-    static bool insideWindows(std::wstring_view image) {
-        wchar_t system[MAX_PATH];
-        const UINT length = GetSystemDirectoryW(system, MAX_PATH);
-        const std::wstring_view folder(system, length < MAX_PATH ? length : 0);
-        const std::size_t separator = folder.find_last_of(L'\\');
-        return separator != std::wstring_view::npos &&
-               pathInsideWide(image.substr(0, image.find_last_of(L'\\')),
-                              folder.substr(0, separator));
-    }
-
-    QuerySystem querySystem_ = exported<QuerySystem>(L"ntdll.dll", "NtQuerySystemInformation");
-    QueryObject queryObject_ = exported<QueryObject>(L"ntdll.dll", "NtQueryObject");
-    QueryImageName imageName_ =
-        exported<QueryImageName>(L"kernel32.dll", "QueryFullProcessImageNameW");
-    std::vector<std::uint64_t> name_ = std::vector<std::uint64_t>(1024);
-};
-
-// ---- Linux's process table, for the processes that are not this prefix's ----
-
-std::string hex(unsigned long long value) {
-    std::string digits;
-    do {
-        digits.insert(digits.begin(), "0123456789abcdef"[value % 16]);
-        value /= 16;
-    } while (value != 0);
-    return digits;
-}
-
-std::string_view anyBaseName(std::string_view path) {
-    const std::size_t separator = path.find_last_of("/\\");
-    return separator == std::string_view::npos ? path : path.substr(separator + 1);
-}
-
-// The prefix a Wine process runs in, as its environment names it: WINEPREFIX, else ~/.wine.
-std::string prefixOf(const std::string& environment) {
-    std::string prefix, home;
-    for (std::size_t at = 0; at < environment.size();) {
-        const std::string_view entry(environment.c_str() + at);
-        if (entry.starts_with("WINEPREFIX=")) {
-            prefix = entry.substr(11);
-        } else if (entry.starts_with("HOME=")) {
-            home = entry.substr(5);
-        }
-        at += entry.size() + 1;
-    }
-    if (prefix.empty() && !home.empty()) {
-        prefix = home + "/.wine";
-    }
-    return prefix.empty() || prefix.front() != '/' ? std::string() : prefix;
-}
-
-// This prefix, as its folder is known: by device and inode where Linux's calls tell both, by its
-// inode alone through drive Z:, which gives no device (device 0).
-struct ThisPrefix {
-    PrefixId id;
-
-    // This prefix's server (working in its server folder) or a Wine process whose prefix is
-    // this one: the handle table names what they hold.
-    bool has(ProcessSource& source, unsigned long pid, std::string_view exe) const {
-        const std::string_view program = anyBaseName(exe);
-        if (!program.starts_with("wine")) {
-            return false;
-        }
-        if (program.starts_with("wineserver")) {
-            const std::string cwd = source.linkPath(pid, "cwd");
-            const std::string_view folder = anyBaseName(cwd);
-            return id.device != 0
-                       ? folder == "server-" + hex(id.device) + "-" + hex(id.inode)
-                       : folder.starts_with("server-") && folder.ends_with("-" + hex(id.inode));
-        }
-        const std::string prefix = prefixOf(source.file(pid, "environ"));
-        return !prefix.empty() && source.isPrefix(pid, prefix, id);
-    }
-};
+// ---- Linux's process table ----
 
 // Whether a process runs this program: its first argument names it. Another copy of it holds no
 // set but while it switches, which its lock tells.
 bool runsThisProgram(ProcessSource& source, unsigned long pid, const std::wstring& own) {
     const std::string arguments = source.file(pid, "cmdline");
-    return !own.empty() && lowered(baseName(widenUtf8(arguments.c_str()))) == own;
+    return !own.empty() && switching::foldedText(baseName(widenUtf8(arguments.c_str()))) == own;
 }
 
 // -- by Linux's calls, made directly: through drive Z: each open of /proc is one of the Wine
@@ -523,31 +234,18 @@ struct DirectCalls {
     }
 };
 
-// The shared reading, this prefix's processes and this program left out.
+// The shared reading, this program left out.
 class DirectSource final : public linux_proc::Reader<DirectCalls> {
   public:
     explicit DirectSource(std::vector<linux_proc::Target> targets)
-        : Reader(std::move(targets)), own_(ownProgramName()) {
-        const std::string prefix =
-            prefixOf(linux_proc::wholeFile<DirectCalls>(linux_proc::kHere, "/proc/self/environ"));
-        linux_proc::FileStatus found;
-        if (!prefix.empty() && DirectCalls::statusAt(linux_proc::kHere, prefix.c_str(), found)) {
-            prefix_ = ThisPrefix{{found.device, found.inode}};
-        }
-    }
+        : Reader(std::move(targets)), own_(ownProgramName()) {}
 
     bool isOwn(unsigned long pid) override {
         return Reader::isOwn(pid) || runsThisProgram(*this, pid, own_);
     }
 
   private:
-    // Left out before their files are read: a Wine process has many.
-    bool leftOut(unsigned long pid, std::string_view program) override {
-        return prefix_ && prefix_->has(*this, pid, program);
-    }
-
     std::wstring own_;
-    std::optional<ThisPrefix> prefix_;
 };
 
 // The real path of a folder Wine names, and its identity; false if it is none.
@@ -691,17 +389,7 @@ struct DriveZTarget {
 class DriveZSource final : public ProcessSource {
   public:
     DriveZSource(const DriveZ& wine, std::vector<DriveZTarget> targets)
-        : wine_(wine), targets_(std::move(targets)), own_(ownProgramName()) {
-        std::wstring prefix = variable(L"WINEPREFIX");
-        if (prefix.empty() && !variable(L"HOME").empty()) {
-            prefix = variable(L"HOME") + L"/.wine";
-        }
-        const std::wstring folder =
-            prefix.starts_with(L"/") ? wine_.dosPath(narrowUtf8(prefix)) : std::wstring();
-        if (const auto inode = folder.empty() ? std::nullopt : wine_.inodeOf(folder)) {
-            prefix_ = ThisPrefix{{0, *inode}};
-        }
-    }
+        : wine_(wine), targets_(std::move(targets)), own_(ownProgramName()) {}
 
     std::vector<unsigned long> processes() override {
         std::vector<unsigned long> found;
@@ -711,8 +399,7 @@ class DriveZSource final : public ProcessSource {
             for (; *at >= L'0' && *at <= L'9' && pid < 100000000; ++at) {
                 pid = pid * 10 + static_cast<unsigned long>(*at - L'0');
             }
-            if (at != entry.cFileName && *at == L'\0' &&
-                (!prefix_ || !prefix_->has(*this, pid, linkPath(pid, "exe")))) {
+            if (at != entry.cFileName && *at == L'\0') {
                 found.push_back(pid);
             }
         });
@@ -812,7 +499,6 @@ class DriveZSource final : public ProcessSource {
     const DriveZ& wine_;
     std::vector<DriveZTarget> targets_;
     std::wstring own_;
-    std::optional<ThisPrefix> prefix_;
 };
 
 // The Linux processes' holders through drive Z:.
@@ -884,79 +570,37 @@ bool directLinuxCallsHere() {
 #endif
 }
 
-// Each folder is named once: where a player's program (or a Linux process) holds it, Wine's own
-// programs are left out of it, and so is one left with no folder.
-std::vector<Holder> withoutIdleWinePrograms(std::vector<Found> found, std::size_t folders) {
-    std::vector<bool> others(folders, false);
-    for (const Found& each : found) {
-        for (const std::size_t folder : each.holder.folders) {
-            others[folder] = others[folder] || !each.wineOwn;
-        }
-    }
-    std::vector<Holder> holders;
-    for (Found& each : found) {
-        if (each.wineOwn) {
-            std::erase_if(each.holder.folders, [&](std::size_t folder) { return others[folder]; });
-        }
-        if (!each.holder.folders.empty()) {
-            holders.push_back(std::move(each.holder));
-        }
-    }
-    return holders;
-}
-
 }  // namespace
 
 std::vector<Holder> processTableHolders(const std::vector<Path>& folders) {
-    WineHandles wine;
-    if (!underWine() || !wine.available()) {
+    const Kernel kernel;
+    if (!underWine() || !kernel.available()) {
         return {};
     }
-    std::vector<Handle> opened;
-    std::vector<std::wstring> names;
-    std::vector<std::size_t> indices;
+    std::vector<std::size_t> indices(folders.size());
     for (std::size_t index = 0; index < folders.size(); ++index) {
-        Handle folder(CreateFileW(folders[index].c_str(), 0,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-        std::wstring name = folder.valid() ? wine.nameOf(folder.get()) : std::wstring();
-        if (!name.empty()) {
-            names.push_back(std::move(name));
-            indices.push_back(index);
-            opened.push_back(std::move(folder));
-        }
+        indices[index] = index;
     }
-    if (names.empty()) {
-        return {};
+    if (!directLinuxCallsHere()) {
+        return driveZHolders(kernel, folders, indices);
     }
-    // The folders are open while the table is read, so that one of them gives a file's type.
-    const std::vector<char> table = wine.table();
-    std::vector<Found> found = wine.holders(table, opened.front().get(), names, indices);
-    opened.clear();
-    std::vector<Holder> linux;
-    if (directLinuxCallsHere()) {
 #if defined(__i386__) || defined(__x86_64__)
-        std::vector<linux_proc::Target> targets;
-        std::vector<std::size_t> unixIndices;
-        for (const std::size_t index : indices) {
-            linux_proc::Target target;
-            if (unixTarget(wine.kernel, folders[index], target)) {
-                targets.push_back(std::move(target));
-                unixIndices.push_back(index);
-            }
+    std::vector<linux_proc::Target> targets;
+    std::vector<std::size_t> unixIndices;
+    for (const std::size_t index : indices) {
+        linux_proc::Target target;
+        if (unixTarget(kernel, folders[index], target)) {
+            targets.push_back(std::move(target));
+            unixIndices.push_back(index);
         }
-        linux_proc::addAliases<DirectCalls>(targets);
-        const std::size_t count = targets.size();
-        DirectSource source(std::move(targets));
-        linux = holdersFrom(source, count, unixIndices);
+    }
+    linux_proc::addAliases<DirectCalls>(targets);
+    const std::size_t count = targets.size();
+    DirectSource source(std::move(targets));
+    return holdersFrom(source, count, unixIndices);
+#else
+    return {};
 #endif
-    } else {
-        linux = driveZHolders(wine.kernel, folders, indices);
-    }
-    for (Holder& holder : linux) {
-        found.push_back({std::move(holder), false});
-    }
-    return withoutIdleWinePrograms(std::move(found), folders.size());
 }
 
 }  // namespace platform

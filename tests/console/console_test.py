@@ -1061,7 +1061,6 @@ class Holder:
         self.outputs: list = []
         self.processes: list[subprocess.Popen] = []
         self.stand_ins: list[subprocess.Popen] = []
-        self.windows_pid: int | None = None
         if kind in ("file", "empty_file"):
             with open(path, "rb") as held:
                 self.process = subprocess.Popen(["sleep", "120"], stdin=held)
@@ -1114,7 +1113,6 @@ class Holder:
             assert process.poll() is None and time.monotonic() < deadline, \
                 f"file_holder.exe did not open {path}: {self.read(output)!r}"
             time.sleep(0.05)
-        self.windows_pid = int(self.read(output).split(b"held", 1)[1].split()[0])
         return process
 
     def cmd_in(self, folder: Path) -> subprocess.Popen:
@@ -1147,12 +1145,9 @@ class Holder:
         raise AssertionError(f"no {program} works in {folder}")
 
     def shown(self, backend: Backend) -> str:
-        """How zmien names it: the Windows programs name a program of their prefix by its Windows
-        process id (a cmd.exe's is not known here), the Linux programs every process by its own."""
-        if backend.name == "wine" and self.name == "cmd.exe":
-            return "cmd.exe (PID "
-        pid = self.windows_pid if backend.name == "wine" and self.windows_pid else self.pid
-        return f"{self.name} (PID {pid})"
+        """How zmien names it, the Windows programs under Wine as the Linux programs: by its Linux
+        process id."""
+        return f"{self.name} (PID {self.pid})"
 
     def saving_server(self, host: Host, path: Path) -> subprocess.Popen:
         """A Wine server saves the registry in its prefix folder, working there meanwhile (30 s
@@ -1264,7 +1259,7 @@ def expect_held(backend: Backend, host: Host, folder: str, holder: Holder,
     report = f"exit code {code}\nstdout:\n{decoded(backend, 'stdout', out)}\nstderr:\n{stderr}"
     assert code == 1, report
     served = [". Pliki trzyma serwer Wine prefiksu "] \
-        if backend.name == "linux" and holder.kind in SERVED_ALONE and not others else []
+        if holder.kind in SERVED_ALONE and not others else []
     expect_in_order("stderr", stderr, [
         "Zestaw tekstur jest w użyciu: program ",
         holder.shown(backend), f" w folderze {folder} albo w nim pracuje", *served,
