@@ -222,10 +222,9 @@ class Reader : public ProcessSource {
           namespace_(linkText("self/ns/mnt")) {}
 
     // All but those whose exe link names nothing (ENOENT: a kernel thread, no program and no
-    // memory of its own, or an ended process) or may not be read (EACCES: another user's). Their
-    // maps cannot be read either, so the search would skip each after three calls (open, read and
-    // close its maps); the link takes one. Any other failure (a path too long to name) keeps the
-    // process. So does one whose main thread has ended while others run on: it is read through
+    // memory of its own, or an ended process) or may not be read (EACCES: another user's): their
+    // files cannot be read either, and the link tells at once. Any other failure (a path too long
+    // to name) keeps the process. So does one whose main thread has ended while others run on: it is read through
     // one of those, which share its files, working folder and memory.
     std::vector<unsigned long> processes() override {
         std::vector<unsigned long> found;
@@ -427,8 +426,8 @@ class Reader : public ProcessSource {
     }
 
     // Calls visit with each name in a folder of /proc, none when it cannot be read. getdents64
-    // into one buffer, not a directory stream: fdopendir's stat and two fcntl calls would be
-    // three of the seven calls a process's fd folder takes.
+    // into one buffer, not a directory stream: the stream's own calls would be a large part of
+    // the work for a process's small fd folder.
     template <typename Visit>
     void eachName(const char* name, Visit visit) const {
         const Descriptor<Calls> folder(Calls::openAt(proc_.get(), name, Opening::Folder));

@@ -4,7 +4,7 @@
 // the programs) Linux's process table is read, as the Linux programs read it: where Wine lets a
 // Windows program make Linux's system calls (direct_linux_calls.h), by the same reading
 // (process_table_linux.h) over those calls made directly; elsewhere through drive Z:, where each
-// open of /proc is one of the Wine server's, some 0.2 ms each.
+// open of /proc is a round trip to the Wine server.
 #include <windows.h>
 
 #include <algorithm>
@@ -102,8 +102,8 @@ bool runsThisProgram(ProcessSource& source, unsigned long pid, const std::wstrin
     return !own.empty() && switching::foldedText(baseName(widenUtf8(arguments.c_str()))) == own;
 }
 
-// -- by Linux's calls, made directly: through drive Z: each open of /proc is one of the Wine
-// server's, some 0.2 ms.
+// -- by Linux's calls, made directly: through drive Z: each open of /proc is a round trip to the
+// Wine server.
 
 #if defined(__i386__) || defined(__x86_64__)
 namespace linux_calls {
