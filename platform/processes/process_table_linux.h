@@ -224,8 +224,8 @@ class Reader : public ProcessSource {
     // All but those whose exe link names nothing (ENOENT: a kernel thread, no program and no
     // memory of its own, or an ended process) or may not be read (EACCES: another user's): their
     // files cannot be read either, and the link tells at once. Any other failure (a path too long
-    // to name) keeps the process. So does one whose main thread has ended while others run on: it is read through
-    // one of those, which share its files, working folder and memory.
+    // to name) keeps the process. So does one whose main thread has ended while others run on: it
+    // is read through one of those, which share its files, working folder and memory.
     std::vector<unsigned long> processes() override {
         std::vector<unsigned long> found;
         eachName(".", [&](const char* name) {
