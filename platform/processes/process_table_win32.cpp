@@ -40,25 +40,15 @@ Function exported(const wchar_t* module, const char* name) {
                : reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(loaded, name)));
 }
 
-// The process and memory functions this reading needs, looked up so that the imports stay as
-// pinned: only here do the programs ask for them.
+// The heap functions that free what Wine's path converters return, looked up so that the imports
+// stay as pinned: only here do the programs ask for them.
 struct Kernel {
     using Current = HANDLE(WINAPI*)();
-    using CurrentId = DWORD(WINAPI*)();
-    using Open = HANDLE(WINAPI*)(DWORD, BOOL, DWORD);
-    using Duplicate = BOOL(WINAPI*)(HANDLE, HANDLE, HANDLE, LPHANDLE, DWORD, BOOL, DWORD);
     using Free = BOOL(WINAPI*)(HANDLE, DWORD, LPVOID);
-    Current currentProcess = exported<Current>(L"kernel32.dll", "GetCurrentProcess");
-    CurrentId currentProcessId = exported<CurrentId>(L"kernel32.dll", "GetCurrentProcessId");
-    Open openProcess = exported<Open>(L"kernel32.dll", "OpenProcess");
-    Duplicate duplicate = exported<Duplicate>(L"kernel32.dll", "DuplicateHandle");
     Current processHeap = exported<Current>(L"kernel32.dll", "GetProcessHeap");
     Free free = exported<Free>(L"kernel32.dll", "HeapFree");
 
-    bool available() const {
-        return currentProcess != nullptr && currentProcessId != nullptr && openProcess != nullptr &&
-               duplicate != nullptr && processHeap != nullptr && free != nullptr;
-    }
+    bool available() const { return processHeap != nullptr && free != nullptr; }
 };
 
 std::wstring_view baseName(std::wstring_view path) {
@@ -290,17 +280,10 @@ class Search {
     explicit Search(const std::wstring& pattern)
         : handle_(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found_, FindExSearchNameMatch,
                                    nullptr, 0)) {}
-    ~Search() {
-        if (handle_ != INVALID_HANDLE_VALUE) {
-            FindClose(handle_);
-        }
-    }
-    Search(const Search&) = delete;
-    Search& operator=(const Search&) = delete;
     // Calls visit with each entry but "." and "..".
     template <typename Visit>
     void each(Visit visit) {
-        if (handle_ == INVALID_HANDLE_VALUE) {
+        if (!handle_.valid()) {
             return;
         }
         do {
@@ -308,12 +291,12 @@ class Search {
             if (name != L"." && name != L"..") {
                 visit(found_);
             }
-        } while (FindNextFileW(handle_, &found_));
+        } while (FindNextFileW(handle_.get(), &found_));
     }
 
   private:
     WIN32_FIND_DATAW found_{};
-    HANDLE handle_;
+    FindHandle handle_;
 };
 
 // The functions of Wine's that this reading needs.
