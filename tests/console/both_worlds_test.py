@@ -216,6 +216,19 @@ def prefix_copy(prefix: Path) -> Path:
     return copy
 
 
+# Where the namespace keeps the outer /tmp once its own covers it: the tree under test, its
+# build and the prefix may lie in /tmp (a clone there), and stay reachable through it.
+OUTER_TMP = Path("/mnt")
+
+
+def outer_path(path: Path) -> str:
+    """The path as the namespace reaches it once its own /tmp covers the outer one."""
+    absolute = Path(os.path.abspath(path))
+    if absolute.is_relative_to("/tmp"):
+        return str(OUTER_TMP / absolute.relative_to("/tmp"))
+    return str(absolute)
+
+
 def fallback_past_another_users_folder(args: argparse.Namespace) -> str:
     """Another user holds /tmp/zmieniacz-<uid>: both worlds pass it by and share the next one.
     Run in a mount namespace with a /tmp of its own, and so with a Wine server of its own on a
@@ -225,11 +238,13 @@ def fallback_past_another_users_folder(args: argparse.Namespace) -> str:
     try:
         inner = subprocess.run(
             ["unshare", "--mount", "--propagation", "private", "--", "sh", "-c",
-             'mount -t tmpfs -o mode=1777 tmpfs /tmp && exec "$@"', "sh",
-             sys.executable, __file__, "--in-private-tmp",
-             "--linux-program", str(args.linux_program), "--wine-program", str(args.wine_program),
-             "--sample-host", str(args.sample_host)],
-            env={**os.environ, "WINEPREFIX": str(copy)}, stdin=subprocess.DEVNULL,
+             f'mount --bind /tmp {OUTER_TMP} && mount -t tmpfs -o mode=1777 tmpfs /tmp && '
+             'exec "$@"', "sh",
+             sys.executable, outer_path(Path(__file__)), "--in-private-tmp",
+             "--linux-program", outer_path(args.linux_program),
+             "--wine-program", outer_path(args.wine_program),
+             "--sample-host", outer_path(args.sample_host)],
+            env={**os.environ, "WINEPREFIX": outer_path(copy)}, stdin=subprocess.DEVNULL,
             capture_output=True, text=True, timeout=240)
     finally:
         shutil.rmtree(copy, ignore_errors=True)
@@ -303,11 +318,11 @@ def main() -> int:
                    lambda: odd_item_for_the_lock_file(linux, wine, host)))
     checks.append(("lock_folder_by_runtime",
                    lambda: lock_folder_by_runtime(linux, wine, host, temp)))
-    if os.geteuid() == 0 and shutil.which("unshare"):
+    if os.geteuid() == 0 and shutil.which("unshare") and OUTER_TMP.is_dir():
         checks.append(("fallback_past_another_users_folder",
                        lambda: fallback_past_another_users_folder(args)))
     else:
-        print("skip fallback_past_another_users_folder: needs root and unshare")
+        print(f"skip fallback_past_another_users_folder: needs root, unshare and {OUTER_TMP}")
     if args.wine_holder and args.wine_holder.is_file() and os.environ.get("DISPLAY"):
         holder = [*wine_backend.launcher, str(args.wine_holder)]
         checks.append(("killed_wine_switch_leaves_no_lock",
