@@ -210,6 +210,16 @@ TEST(ServedPrograms, NameTheWindowsProgramsOfTheHoldingServer) {
                                          .environ = kEnvironment});
          },
          {kFileHolder}},
+        // Another zmien.exe of the prefix reading a marker: the server's file may be its own.
+        {"serving Wine's own programs and a zmien.exe that looks",
+         [](auto& table) {
+             table.erase(1200);
+             table.emplace(1600, Process{.exe = "/usr/lib/wine/wine",
+                                         .cwd = "/gry/host",
+                                         .cmdline = "Z:\\gry\\host\\zmien.exe\0stan\0"s,
+                                         .environ = kEnvironment});
+         },
+         {}},
         {"a Linux program and Wine's own working in the set, the server holding a file",
          [](auto& table) {
              table.at(950).cwd = kSet;

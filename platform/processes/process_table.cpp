@@ -283,15 +283,24 @@ class Search {
             std::size_t server;
         };
         std::vector<Client> clients;
+        // A server that serves a switcher (this program, or another that looks or switches under
+        // the folder's lock) may hold a set's file for it: then Wine's background programs, which
+        // open no player's files, are not named in its stead.
+        std::vector<bool> servesSwitcher(servers.size(), false);
         for (const unsigned long pid : live_) {
-            if (!isWineProcess(source_.linkPath(pid, "exe")) || source_.isOwn(pid)) {
+            if (!isWineProcess(source_.linkPath(pid, "exe"))) {
                 continue;
             }
             const std::string prefix = prefixPath(source_, pid);
             const std::string arguments = source_.file(pid, "cmdline");
-            for (std::size_t server = 0;
-                 !prefix.empty() && !isSwitcher(arguments) && server < servers.size(); ++server) {
-                if (source_.isPrefix(pid, prefix, servers[server].prefix)) {
+            const bool switcher = source_.isOwn(pid) || isSwitcher(arguments);
+            for (std::size_t server = 0; !prefix.empty() && server < servers.size(); ++server) {
+                if (!source_.isPrefix(pid, prefix, servers[server].prefix)) {
+                    continue;
+                }
+                if (switcher) {
+                    servesSwitcher[server] = true;
+                } else {
                     clients.push_back({{{.program = std::string(baseName(arguments.c_str())),
                                          .pid = pid,
                                          .candidateIn = prefix},
@@ -314,13 +323,14 @@ class Search {
                 }
                 bool served = false;
                 for (const Client& client : clients) {
-                    if (client.server == server) {
+                    if (client.server == server &&
+                        !(servesSwitcher[server] && client.named.wineOwn)) {
                         named.push_back(client.named);
                         named.back().holder.folders = {folder};
                         served = true;
                     }
                 }
-                if (!served) {
+                if (!served && !servesSwitcher[server]) {
                     named.push_back(
                         {{.program = "wineserver", .pid = servers[server].pid, .folders = {folder}},
                          true});
