@@ -77,19 +77,29 @@ void inspectFolder(benchmark::State& state) {
     }
 }
 
+// One listing of the folder and the five marker reads; false (the run skipped) if a marker read
+// another value.
+bool listedAndRead(switching::FileSystem& files, const std::string& directory,
+                   benchmark::State& state) {
+    const std::vector<switching::Path> names = files.listFolder(directory);
+    benchmark::DoNotOptimize(names.data());
+    for (const auto& [set, value] : kSets) {
+        const switching::MarkerValue marker =
+            switching::readMarker(files, directory + set + "/!dontremove.txt");
+        if (marker.text != value) {
+            state.SkipWithError("a marker read another value");
+            return false;
+        }
+    }
+    return true;
+}
+
 void listAndReadMarkers(benchmark::State& state) {
     switching::FileSystem& files = platform::systemFileSystem();
     const std::string directory = programDirectory();
     for (auto _ : state) {
-        const std::vector<switching::Path> names = files.listFolder(directory);
-        benchmark::DoNotOptimize(names.data());
-        for (const auto& [set, value] : kSets) {
-            const switching::MarkerValue marker =
-                switching::readMarker(files, directory + set + "/!dontremove.txt");
-            if (marker.text != value) {
-                state.SkipWithError("a marker read another value");
-                return;
-            }
+        if (!listedAndRead(files, directory, state)) {
+            return;
         }
     }
 }
@@ -108,15 +118,8 @@ void listReadMarkersAndCheck(benchmark::State& state) {
         paths.push_back(set.c_str());
     }
     for (auto _ : state) {
-        const std::vector<switching::Path> names = files.listFolder(directory);
-        benchmark::DoNotOptimize(names.data());
-        for (const auto& [set, value] : kSets) {
-            const switching::MarkerValue marker =
-                switching::readMarker(files, directory + set + "/!dontremove.txt");
-            if (marker.text != value) {
-                state.SkipWithError("a marker read another value");
-                return;
-            }
+        if (!listedAndRead(files, directory, state)) {
+            return;
         }
         if (holders_check(paths.data(), static_cast<int>(paths.size())) != 0) {
             state.SkipWithError("a program holds a set");

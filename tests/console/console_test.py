@@ -701,21 +701,26 @@ def held_host(case: Case, backend: Backend, host: Host):
         finally:
             subprocess.run(["chattr", "-i", str(host.root)], check=False)
         return
-    # cmd waits for its input in the folder, once it has said so.
-    holder = subprocess.Popen([*backend.launcher, "cmd", "/k", "echo ready"],
-                              cwd=host.root / case.wine_process_in, stdin=subprocess.PIPE,
-                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    holder = cmd_in([*backend.launcher, "cmd"], host.root / case.wine_process_in)
     try:
-        ready = threading.Timer(60, holder.kill)
-        ready.start()
-        while b"ready" not in (holder.stdout.readline() or b"ready"):
-            pass
-        ready.cancel()
-        assert holder.poll() is None, "cmd did not start in the folder"
         yield
     finally:
         holder.kill()
         holder.wait()
+
+
+def cmd_in(command: list[str], folder: Path) -> subprocess.Popen:
+    """"wine cmd" working in the folder, once it says so and waits for its input: Wine's
+    start.exe, cmd.exe and its conhost.exe all work there."""
+    process = subprocess.Popen([*command, "/k", "echo ready"], cwd=folder, stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    ready = threading.Timer(60, process.kill)
+    ready.start()
+    while b"ready" not in (process.stdout.readline() or b"ready"):
+        pass
+    ready.cancel()
+    assert process.poll() is None, "cmd did not start in the folder"
+    return process
 
 
 def run_case(case: Case, backend: Backend, program: Path, sample: Path, version: str) -> None:
@@ -1071,7 +1076,8 @@ class Holder:
         elif kind == "saving_server":
             self.process = self.saving_server(host, path)
         elif kind == "wine_cmd":
-            self.process = self.cmd_in(path)
+            self.process = cmd_in([wine_loader.choose().path, "cmd"], path)
+            self.processes.append(self.process)
         else:
             self.process = self.file_holder(file_holder, path, host.elsewhere, read)
         self.pid = self.process.pid
@@ -1113,22 +1119,6 @@ class Holder:
             assert process.poll() is None and time.monotonic() < deadline, \
                 f"file_holder.exe did not open {path}: {self.read(output)!r}"
             time.sleep(0.05)
-        return process
-
-    def cmd_in(self, folder: Path) -> subprocess.Popen:
-        """"wine cmd" in the folder, waiting for its input once it has said so: Wine's start.exe,
-        cmd.exe and its conhost.exe all work there."""
-        loader = wine_loader.choose()
-        process = subprocess.Popen([loader.path, "cmd", "/k", "echo ready"], cwd=folder,
-                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                   stderr=subprocess.DEVNULL)
-        self.processes.append(process)
-        ready = threading.Timer(60, process.kill)
-        ready.start()
-        while b"ready" not in (process.stdout.readline() or b"ready"):
-            pass
-        ready.cancel()
-        assert process.poll() is None, "cmd did not start in the folder"
         return process
 
     @staticmethod
